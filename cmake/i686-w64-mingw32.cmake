@@ -1,0 +1,12 @@
+# Cross toolchain for the shipped modules and the Windows workbench:
+# mingw-w64 for 32-bit Windows, the win32 thread model (no winpthread DLL).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(KESTRIN_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KESTRIN_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${KESTRIN_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER ${KESTRIN_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KESTRIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

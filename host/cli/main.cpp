@@ -1,0 +1,149 @@
+// kestrin-panel: the panel workbench.
+//
+//   kestrin-panel inspect MODULE
+//   kestrin-panel trace [panel options] [steps] [-o FILE]
+//
+// Panel options:
+//   --panel FILE        a panel.cfg layout (default: the built-in regional jet panel)
+//   --gauge MODULE      place a module (a name in the gauges folder, or a path); repeatable
+//   --gauges DIR        where modules are found (default: ../gauges beside this program)
+//   --scenario FILE     a JSON scenario: panel, flight state and a script
+// Steps, run in the order given, after the scenario's own:
+//   --set NAME=VALUE    a host variable, by name or token number
+//   --named NAME=VALUE  a named variable
+//   --update N          N panel updates
+//   --click X,Y         a left click at a panel point
+//   --click GAUGE:X,Y   a left click at a point of one gauge (its id or module name)
+// One update follows the last step if the last step was not an update.
+#include <cstdio>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../loader/gauge_module.h"
+#include "../panel/panel.h"
+#include "../trace/trace.h"
+#include "executable_dir.h"
+#include "inspect.h"
+#include "scenario.h"
+
+using namespace kestrin;
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage(const char* why = nullptr) {
+  if (why) std::fprintf(stderr, "kestrin-panel: %s\n", why);
+  std::fputs("usage: kestrin-panel inspect MODULE\n"
+             "       kestrin-panel trace [--panel FILE | --gauge MODULE ...] [--gauges DIR] [--scenario FILE]\n"
+             "                           [--set NAME=VALUE] [--named NAME=VALUE] [--update N] [--click [GAUGE:]X,Y] [-o FILE]\n",
+             stderr);
+  return 2;
+}
+
+struct Options {
+  fs::path gauges_dir = executable_dir() / ".." / "gauges";
+  std::optional<fs::path> panel;
+  std::vector<std::string> gauges;
+  std::vector<Step> steps;
+  std::optional<fs::path> output;
+};
+
+Options parse_options(int argc, char** argv, int first) {
+  Options o;
+  std::optional<Scenario> scenario;
+  std::vector<Step> cli_steps;
+  for (int i = first; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--panel") o.panel = value();
+    else if (arg == "--gauge") o.gauges.push_back(value());
+    else if (arg == "--gauges") o.gauges_dir = value();
+    else if (arg == "--scenario") scenario = read_scenario(value());
+    else if (arg == "--set") cli_steps.push_back(parse_set(value()));
+    else if (arg == "--named") cli_steps.push_back(parse_named(value()));
+    else if (arg == "--update") {
+      const std::string n = value();
+      const double count = parse_value(n, "--update");
+      if (count < 1 || count != static_cast<int>(count)) throw std::runtime_error("--update needs a count of 1 or more");
+      cli_steps.push_back(UpdateStep{static_cast<int>(count)});
+    } else if (arg == "--click") cli_steps.push_back(parse_click(value()));
+    else if (arg == "-o") o.output = value();
+    else throw std::runtime_error("unknown option " + arg);
+  }
+  if (scenario) {
+    if (!o.panel && o.gauges.empty()) o.panel = scenario->panel, o.gauges = scenario->gauges;
+    o.steps = scenario->steps;
+  }
+  o.steps.insert(o.steps.end(), cli_steps.begin(), cli_steps.end());
+  if (o.steps.empty() || !std::holds_alternative<UpdateStep>(o.steps.back())) o.steps.push_back(UpdateStep{1});
+  return o;
+}
+
+void run_steps(Panel& panel, const std::vector<Step>& steps, std::ostream& out) {
+  for (const Step& step : steps) {
+    if (auto* s = std::get_if<SetStep>(&step)) panel.sim().set_token(s->token, s->value);
+    else if (auto* n = std::get_if<NamedStep>(&step)) {
+      if (!panel.sim().set_named(n->name, n->value)) panel.sim().own_named(n->name, n->value);
+    } else if (auto* c = std::get_if<ClickStep>(&step)) {
+      if (c->gauge.empty()) panel.click(c->x, c->y);
+      else panel.click_gauge(c->gauge, c->x, c->y);
+    } else if (auto* u = std::get_if<UpdateStep>(&step)) {
+      for (int k = 0; k < u->count; ++k) {
+        panel.update();
+        out << trace_text(panel, panel.take_record()) << '\n';
+      }
+    } else if (std::get_if<RenderStep>(&step)) {
+      throw std::runtime_error("render steps need the renderer, which this build does not have");
+    }
+  }
+}
+
+int run_trace(const Options& o) {
+  Sim sim;
+  Panel panel(sim, o.gauges_dir);
+  if (!o.gauges.empty()) panel.add_gauges_in_a_row(o.gauges);
+  else if (o.panel) panel.add_layout(read_panel_cfg(*o.panel));
+  else panel.add_layout(parse_panel_cfg(default_panel_cfg(), "the built-in panel"));
+  std::ofstream file;
+  if (o.output) {
+    file.open(*o.output, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot write " + o.output->string());
+  }
+  std::ostream& out = o.output ? static_cast<std::ostream&>(file) : std::cout;
+  run_steps(panel, o.steps, out);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Traces are compared byte for byte with the Linux workbench's: no CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  if (argc < 2) return usage();
+  const std::string verb = argv[1];
+  try {
+    if (verb == "inspect") {
+      if (argc != 3) return usage("inspect takes one module");
+      auto module = GaugeModule::load(argv[2], panel_service_table());
+      print_inspection(*module, std::cout);
+      return 0;
+    }
+    if (verb == "trace") return run_trace(parse_options(argc, argv, 2));
+    if (verb == "--help" || verb == "help") return usage(), 0;
+    return usage(("unknown verb " + verb).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrin-panel: %s\n", e.what());
+    return 1;
+  }
+}

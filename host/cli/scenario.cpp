@@ -1,0 +1,143 @@
+#include "scenario.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "../sim/token_names.h"
+
+namespace kestrin {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string known_names() {
+  std::string list;
+  for (const TokenName& n : token_names()) list += (list.empty() ? "" : ", ") + std::string(n.name);
+  return list;
+}
+
+UINT32 token_of(const std::string& name) {
+  auto token = parse_token(name);
+  if (!token) throw std::runtime_error("unknown variable '" + name + "': give a token number or one of " + known_names());
+  return *token;
+}
+
+double value_of(const Json& v, const std::string& what) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return parse_value(v.get<std::string>(), what);
+  throw std::runtime_error(what + ": expected a number");
+}
+
+std::int32_t named_value_of(double v, const std::string& what) {
+  if (!std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max())
+    throw std::runtime_error(what + ": a named variable holds a 32-bit whole number");
+  return static_cast<std::int32_t>(v);
+}
+
+void add_sets(const Json& sets, std::vector<Step>& steps) {
+  if (!sets.is_object()) throw std::runtime_error("\"set\" must map variable names to values");
+  for (auto& [name, value] : sets.items()) steps.push_back(SetStep{token_of(name), value_of(value, name)});
+}
+
+void add_named(const Json& named, std::vector<Step>& steps) {
+  if (!named.is_object()) throw std::runtime_error("\"named\" must map names to values");
+  for (auto& [name, value] : named.items()) steps.push_back(NamedStep{name, named_value_of(value_of(value, name), name)});
+}
+
+std::pair<std::string, std::string> split_assignment(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) throw std::runtime_error("expected name=value, found '" + text + "'");
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+} // namespace
+
+double parse_value(const std::string& text, const std::string& what) {
+  if (text == "NaN" || text == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (text == "Infinity" || text == "inf") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity" || text == "-inf") return -std::numeric_limits<double>::infinity();
+  try {
+    std::size_t used = 0;
+    const double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw std::runtime_error(what + ": '" + text + "' is not a number");
+}
+
+SetStep parse_set(const std::string& assignment) {
+  auto [name, value] = split_assignment(assignment);
+  return SetStep{token_of(name), parse_value(value, name)};
+}
+
+NamedStep parse_named(const std::string& assignment) {
+  auto [name, value] = split_assignment(assignment);
+  return NamedStep{name, named_value_of(parse_value(value, name), name)};
+}
+
+ClickStep parse_click(const std::string& spec) {
+  ClickStep click;
+  std::string where = spec;
+  if (const auto colon = spec.rfind(':'); colon != std::string::npos) {
+    click.gauge = spec.substr(0, colon);
+    where = spec.substr(colon + 1);
+  }
+  const auto comma = where.find(',');
+  if (comma == std::string::npos) throw std::runtime_error("expected --click x,y or gauge:x,y, found '" + spec + "'");
+  click.x = parse_value(where.substr(0, comma), "click x");
+  click.y = parse_value(where.substr(comma + 1), "click y");
+  return click;
+}
+
+Scenario read_scenario(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read scenario " + path.string());
+  Json doc;
+  try {
+    doc = Json::parse(in);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(path.string() + ": " + e.what());
+  }
+  if (!doc.is_object()) throw std::runtime_error(path.string() + ": a scenario is a JSON object");
+  Scenario s;
+  try {
+    if (doc.contains("panel")) s.panel = path.parent_path() / doc["panel"].get<std::string>();
+    if (doc.contains("gauges"))
+      for (const Json& g : doc["gauges"]) s.gauges.push_back(g.get<std::string>());
+    if (doc.contains("set")) add_sets(doc["set"], s.steps);
+    if (doc.contains("named")) add_named(doc["named"], s.steps);
+    if (doc.contains("script")) {
+      if (!doc["script"].is_array()) throw std::runtime_error("\"script\" must be a list of steps");
+      for (const Json& step : doc["script"]) {
+        if (!step.is_object() || step.size() != 1)
+          throw std::runtime_error("each script step is an object with one key, found " + step.dump());
+        const std::string kind = step.begin().key();
+        const Json& arg = step.begin().value();
+        if (kind == "update") s.steps.push_back(UpdateStep{arg.get<int>()});
+        else if (kind == "set") add_sets(arg, s.steps);
+        else if (kind == "named") add_named(arg, s.steps);
+        else if (kind == "render") s.steps.push_back(RenderStep{path.parent_path() / arg.get<std::string>()});
+        else if (kind == "click") {
+          ClickStep click;
+          if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
+          click.x = value_of(arg.at("x"), "click x");
+          click.y = value_of(arg.at("y"), "click y");
+          s.steps.push_back(click);
+        } else
+          throw std::runtime_error("unknown script step '" + kind + "'");
+      }
+    }
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(path.string() + ": " + e.what());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path.string() + ": " + e.what());
+  }
+  return s;
+}
+
+} // namespace kestrin

@@ -1,0 +1,59 @@
+// A scenario: the panel to load, the flight state, and a script of updates,
+// clicks, changes and renders, from a JSON file or the command line.
+//
+//   {"panel": "panel.cfg",                  or "gauges": ["beacon_light_switch", ...]
+//    "set": {"airspeed": 250, "368": 1},     host variables by name or token
+//    "named": {"apu": 2},                    named variables
+//    "script": [{"update": 2},
+//               {"click": {"gauge": "beacon_light_switch", "x": 5, "y": 10}},
+//               {"click": {"x": 400, "y": 300}},
+//               {"set": {"altitude": 1000}}, {"named": {"apu": 0}},
+//               {"render": "out.png"}]}
+//
+// Values may be numbers or "NaN", "Infinity", "-Infinity".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "gauge_records.h"
+
+namespace kestrin {
+
+struct SetStep {
+  UINT32 token;
+  double value;
+};
+struct NamedStep {
+  std::string name;
+  std::int32_t value;
+};
+struct UpdateStep {
+  int count;
+};
+struct ClickStep {
+  std::string gauge; // empty: x and y are panel pixels
+  double x, y;
+};
+struct RenderStep {
+  std::filesystem::path path;
+};
+using Step = std::variant<SetStep, NamedStep, UpdateStep, ClickStep, RenderStep>;
+
+struct Scenario {
+  std::optional<std::filesystem::path> panel;
+  std::vector<std::string> gauges;
+  std::vector<Step> steps;
+};
+
+// Throws std::runtime_error with a one-line reason.
+Scenario read_scenario(const std::filesystem::path& path);
+SetStep parse_set(const std::string& assignment);     // name=value
+NamedStep parse_named(const std::string& assignment); // name=value
+ClickStep parse_click(const std::string& spec);       // x,y or gauge:x,y
+double parse_value(const std::string& text, const std::string& what);
+
+} // namespace kestrin

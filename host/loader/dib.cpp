@@ -1,0 +1,76 @@
+#include "dib.h"
+
+#include <cstring>
+
+namespace kestrin {
+
+namespace {
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+constexpr std::int64_t kMaxSide = 16384;
+
+} // namespace
+
+std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 40) return std::string("truncated bitmap header (" + std::to_string(b.size()) + " bytes)");
+  const std::uint32_t header_size = u32(b, 0);
+  if (header_size < 40 || header_size > b.size()) return std::string("bad bitmap header size " + std::to_string(header_size));
+  const std::int64_t width = static_cast<std::int32_t>(u32(b, 4));
+  const std::int64_t raw_height = static_cast<std::int32_t>(u32(b, 8));
+  const int planes = u16(b, 12);
+  const int bits = u16(b, 14);
+  const std::uint32_t compression = u32(b, 16);
+  const std::uint32_t colours_used = u32(b, 32);
+  const bool top_down = raw_height < 0;
+  const std::int64_t height = top_down ? -raw_height : raw_height;
+  if (planes != 1) return std::string("bad plane count " + std::to_string(planes));
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    return std::string("bad bitmap size " + std::to_string(width) + " x " + std::to_string(raw_height));
+  if (bits != 8 && bits != 24 && bits != 32) return std::string("unsupported bit depth " + std::to_string(bits));
+  if (compression != 0) return std::string("compressed bitmaps are not supported (compression " + std::to_string(compression) + ")");
+
+  DibImage image;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  image.bits_per_pixel = bits;
+  std::size_t at = header_size;
+  std::vector<RgbPixel> palette;
+  if (bits == 8) {
+    const std::uint32_t count = colours_used == 0 ? 256 : colours_used;
+    if (count > 256) return std::string("palette of " + std::to_string(count) + " colours");
+    if (at + std::size_t{count} * 4 > b.size()) return std::string("truncated palette");
+    for (std::uint32_t i = 0; i < count; ++i, at += 4) palette.push_back({b[at + 2], b[at + 1], b[at]});
+    image.palette_size = static_cast<int>(count);
+  }
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+  if (at + stride * static_cast<std::size_t>(height) > b.size())
+    return std::string("truncated pixel data (" + std::to_string(b.size() - at) + " of " +
+                       std::to_string(stride * static_cast<std::size_t>(height)) + " bytes)");
+  image.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (std::int64_t row = 0; row < height; ++row) {
+    const std::size_t src = at + stride * static_cast<std::size_t>(top_down ? row : height - 1 - row);
+    RgbPixel* out = &image.pixels[static_cast<std::size_t>(row * width)];
+    for (std::int64_t x = 0; x < width; ++x) {
+      if (bits == 8) {
+        const std::uint8_t index = b[src + x];
+        if (index >= palette.size()) return std::string("pixel index " + std::to_string(index) + " beyond the palette");
+        out[x] = palette[index];
+      } else {
+        const std::size_t p = src + x * (bits / 8);
+        out[x] = {b[p + 2], b[p + 1], b[p]};
+      }
+    }
+  }
+  return image;
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> dib_from_bmp_file(const std::vector<std::uint8_t>& file) {
+  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') return std::string("not a bitmap file");
+  return std::vector<std::uint8_t>(file.begin() + 14, file.end());
+}
+
+} // namespace kestrin

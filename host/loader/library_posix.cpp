@@ -1,0 +1,78 @@
+// Linux modules: dlopen, and bitmaps from <dir>/<name>/<name>.rc beside the module.
+#include <dlfcn.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "dib.h"
+#include "gauge_module.h"
+#include "resource_script.h"
+
+namespace kestrin {
+
+const char* const kModuleSuffix = ".so";
+
+namespace {
+
+class PosixLibrary : public NativeLibrary {
+public:
+  PosixLibrary(void* handle, std::filesystem::path resource_dir, std::map<int, std::filesystem::path> bitmaps)
+      : handle_(handle), resource_dir_(std::move(resource_dir)), bitmaps_(std::move(bitmaps)) {}
+  ~PosixLibrary() override { dlclose(handle_); }
+
+  void* symbol(const char* name) const override { return dlsym(handle_, name); }
+
+  std::optional<std::vector<std::uint8_t>> bitmap(int id) const override {
+    auto it = bitmaps_.find(id);
+    if (it == bitmaps_.end()) return std::nullopt;
+    std::ifstream in(resource_dir_ / it->second, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto dib = dib_from_bmp_file(file);
+    // A file that is no bitmap file is handed on as it is, for the reader to report.
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&dib)) return std::move(*bytes);
+    return file;
+  }
+
+  std::vector<int> bitmap_ids() const override {
+    std::vector<int> ids;
+    for (const auto& entry : bitmaps_) ids.push_back(entry.first);
+    return ids;
+  }
+
+  void* resource_handle() const override { return handle_; }
+
+private:
+  void* handle_;
+  std::filesystem::path resource_dir_;
+  std::map<int, std::filesystem::path> bitmaps_;
+};
+
+} // namespace
+
+std::unique_ptr<NativeLibrary> open_native_library(const std::filesystem::path& path) {
+  const std::string name = path.stem().string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw LoadError(path.string() + ": no such module file");
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::string why = dlerror();
+    if (why.find("invalid ELF header") != std::string::npos || why.find("too short") != std::string::npos)
+      why = "not a shared library";
+    else if (why.find("wrong ELF class") != std::string::npos)
+      why = "a shared library for another machine (" + why.substr(why.rfind(':') + 2) + ")";
+    throw LoadError(path.string() + ": cannot load: " + why);
+  }
+  const std::filesystem::path resource_dir = path.parent_path() / name;
+  const std::filesystem::path script = resource_dir / (name + ".rc");
+  std::map<int, std::filesystem::path> bitmaps;
+  try {
+    if (std::filesystem::exists(script)) bitmaps = read_resource_script(script);
+  } catch (...) {
+    dlclose(handle);
+    throw;
+  }
+  return std::make_unique<PosixLibrary>(handle, resource_dir, std::move(bitmaps));
+}
+
+} // namespace kestrin

@@ -1,0 +1,451 @@
+#include "panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "../loader/dib.h"
+#include "../trace/json_number.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr unsigned char kGuardByte = 0xA5;
+constexpr std::size_t kGuardBytes = 16;
+constexpr int kMaxMouseRects = 256;
+const std::string kNoGauge = "workbench";
+
+bool contains(const PIXBOX& box, double x, double y) {
+  return x >= box.x && y >= box.y && x < box.x + box.size_x && y < box.y + box.size_y;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+} // namespace
+
+const char* cursor_name(SINT32 cursor) {
+  switch (cursor) {
+  case CURSOR_NONE: return "none";
+  case CURSOR_UPARROW: return "up_arrow";
+  case CURSOR_DOWNARROW: return "down_arrow";
+  case CURSOR_HAND: return "hand";
+  }
+  return "other";
+}
+
+std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double index = std::floor(value);
+  if (index < 0 || index >= icon.icon_count) return std::nullopt;
+  return icon.header.resource_id + static_cast<int>(index);
+}
+
+Panel::Panel(Sim& sim, std::filesystem::path gauges_dir) : sim_(sim), gauges_dir_(std::move(gauges_dir)) {}
+
+Panel::~Panel() { kill_all(); }
+
+const std::string& Panel::current_gauge() const { return current_ ? current_->id : kNoGauge; }
+
+void Panel::record_call(Json call) {
+  Json entry = {{"gauge", current_gauge()}};
+  entry.update(call);
+  record_.calls.push_back(std::move(entry));
+}
+
+void Panel::report_problem(const std::string& problem) {
+  if (std::find(reported_.begin(), reported_.end(), problem) != reported_.end()) return;
+  reported_.push_back(problem);
+  record_.problems.push_back(problem);
+}
+
+GaugeModule& Panel::module_for(const std::string& module_name) {
+  std::filesystem::path path = module_name;
+  if (!path.has_parent_path() && path.extension() != kModuleSuffix) path = gauges_dir_ / (module_name + kModuleSuffix);
+  const std::string key = path.lexically_normal().string();
+  auto it = modules_.find(key);
+  if (it != modules_.end()) return *it->second;
+  auto module = GaugeModule::load(path, panel_service_table());
+  return *modules_.emplace(key, std::move(module)).first->second;
+}
+
+GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
+  GaugeModule& module = module_for(placement.module);
+  const std::string who = placement.id + " (" + module.name() + ")";
+  if (!placement.gauge.empty() && lower(placement.gauge) != lower(module.gauge().gauge_name))
+    throw LoadError(who + ": the module has no gauge named '" + placement.gauge + "' (its gauge is '" +
+                    module.gauge().gauge_name + "')");
+  auto root = module.bitmap(256);
+  if (!root) throw LoadError(who + ": bitmap 256, which gives the gauge its size, is missing");
+  auto decoded = decode_dib(*root);
+  if (auto* why = std::get_if<std::string>(&decoded)) throw LoadError(who + ": bitmap 256: " + *why);
+  const DibImage& image = std::get<DibImage>(decoded);
+
+  auto g = std::make_unique<GaugeInstance>();
+  g->id = placement.id;
+  g->module = &module;
+  g->placement = placement;
+  g->window = window;
+  g->width = image.width;
+  g->height = image.height;
+  for (int id : module.bitmap_ids()) g->bitmaps.insert(id);
+  g->elements = elements_in_drawing_order(module.gauge());
+  g->states.resize(g->elements.size());
+  gauges_.push_back(std::move(g));
+  install(*gauges_.back());
+  return *gauges_.back();
+}
+
+void Panel::add_layout(const PanelLayout& layout) {
+  for (std::size_t w = 0; w < layout.windows.size(); ++w) {
+    windows_.push_back(layout.windows[w]);
+    for (const GaugePlacement& placement : layout.windows[w].gauges) add_gauge(placement, static_cast<int>(w));
+  }
+}
+
+void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
+  constexpr int kGap = 8;
+  PanelWindow window{"Window00", 0, 0, {}};
+  const int index = static_cast<int>(windows_.size());
+  windows_.push_back(window);
+  int x = 0;
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    const std::string id = (i < 10 ? "gauge0" : "gauge") + std::to_string(i);
+    GaugeInstance& g = add_gauge(GaugePlacement{id, modules[i], "", x, 0, 0, 0}, index);
+    windows_[index].gauges.push_back(g.placement);
+    windows_[index].width = x + g.width;
+    windows_[index].height = std::max(windows_[index].height, g.height);
+    x += g.width + kGap;
+  }
+}
+
+GaugeInstance* Panel::find_gauge(const std::string& id_or_module) {
+  for (auto& g : gauges_)
+    if (g->id == id_or_module) return g.get();
+  for (auto& g : gauges_)
+    if (g->module->name() == id_or_module) return g.get();
+  return nullptr;
+}
+
+void Panel::service(GaugeInstance& g, SINT32 service_id) {
+  if (g.gauge().gauge_callback != nullptr) g.gauge().gauge_callback(&g.gauge(), service_id, 0);
+}
+
+void Panel::install(GaugeInstance& g) {
+  ActiveServices active(*this);
+  current_ = &g;
+  // The host supplies the text buffer of every string element.
+  for (ELEMENT_HEADER* e : g.elements) {
+    if (e->element_type != ELEMENT_TYPE_STRING) continue;
+    auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+    auto& buffer = text_buffers_[s];
+    if (!buffer) {
+      buffer = std::make_unique<char[]>(kTextBufferCapacity + kGuardBytes);
+      std::memset(buffer.get(), 0, kTextBufferCapacity);
+      std::memset(buffer.get() + kTextBufferCapacity, kGuardByte, kGuardBytes);
+    }
+    s->string = buffer.get();
+  }
+  GAUGEHDR& hdr = g.gauge();
+  if (hdr.query_routine) hdr.query_routine();
+  if (hdr.install_routine) hdr.install_routine(g.module->resource_handle());
+  service(g, PANEL_SERVICE_PRE_INSTALL);
+  if (hdr.initialize_routine) hdr.initialize_routine();
+  service(g, PANEL_SERVICE_PRE_INITIALIZE);
+  g.installed = true;
+  current_ = nullptr;
+}
+
+void Panel::lookup_var(MODULE_VAR* var) {
+  if (current_) ++current_->lookups;
+  // A record without a token keeps the value the module gave it.
+  if (var->id != 0) var->var_value = sim_.token(var->id);
+}
+
+namespace {
+
+// The element's own variable records, refreshed by the host before its callbacks.
+std::vector<MODULE_VAR*> own_vars(ELEMENT_HEADER* e) {
+  switch (e->element_type) {
+  case ELEMENT_TYPE_ICON: return {&reinterpret_cast<ELEMENT_ICON*>(e)->source_var};
+  case ELEMENT_TYPE_NEEDLE: return {&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var};
+  case ELEMENT_TYPE_STRING: {
+    auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+    return {&s->source_var[0], &s->source_var[1], &s->source_var[2]};
+  }
+  case ELEMENT_TYPE_SLIDER: {
+    auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+    return {&s->source_var_x, &s->source_var_y};
+  }
+  case ELEMENT_TYPE_MOVING_IMAGE: {
+    auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+    return {&m->source_var_x, &m->source_var_y};
+  }
+  case ELEMENT_TYPE_SPRITE: {
+    auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+    return {&s->source_var_x, &s->source_var_y, &s->source_var_angle};
+  }
+  }
+  return {};
+}
+
+template <class Element, class Callback>
+double call_axis(Element* e, Callback callback, const MODULE_VAR& var) {
+  return callback != nullptr ? callback(e) : var.var_value;
+}
+
+} // namespace
+
+void Panel::update_gauge(GaugeInstance& g) {
+  current_ = &g;
+  g.lookups = 0;
+  GAUGEHDR& hdr = g.gauge();
+  service(g, PANEL_SERVICE_PRE_UPDATE);
+  if (hdr.update_routine) hdr.update_routine();
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    ELEMENT_HEADER* e = g.elements[i];
+    for (MODULE_VAR* var : own_vars(e))
+      if (var->id != 0) var->var_value = sim_.token(var->id);
+    ElementState& st = g.states[i];
+    st.element = e;
+    switch (e->element_type) {
+    case ELEMENT_TYPE_ICON: {
+      auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
+      st.axes = 1;
+      st.values[0] = call_axis(icon, icon->update_callback, icon->source_var);
+      check_icon(g, i, *icon, st.values[0]);
+      break;
+    }
+    case ELEMENT_TYPE_NEEDLE: {
+      auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e);
+      st.axes = 1;
+      st.values[0] = call_axis(n, n->update_callback, n->source_var);
+      break;
+    }
+    case ELEMENT_TYPE_STRING: {
+      auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+      st.axes = 1;
+      st.values[0] = call_axis(s, s->update_callback, s->source_var[0]);
+      char* buffer = text_buffers_[s].get();
+      if (s->string != buffer) s->string = buffer; // the buffer is the host's, whatever the gauge did
+      const unsigned char* guard = reinterpret_cast<unsigned char*>(buffer) + kTextBufferCapacity;
+      if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuardByte; })) {
+        report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) +
+                       ": the text ran past its buffer of " + std::to_string(kTextBufferCapacity) + " bytes");
+        std::memset(buffer + kTextBufferCapacity, kGuardByte, kGuardBytes);
+      }
+      st.text.assign(buffer, strnlen(buffer, kTextBufferCapacity));
+      break;
+    }
+    case ELEMENT_TYPE_SLIDER: {
+      auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+      st.axes = 2;
+      st.values[0] = call_axis(s, s->update_x_callback, s->source_var_x);
+      st.values[1] = call_axis(s, s->update_y_callback, s->source_var_y);
+      break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+      auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+      st.axes = 2;
+      st.values[0] = call_axis(m, m->update_x_callback, m->source_var_x);
+      st.values[1] = call_axis(m, m->update_y_callback, m->source_var_y);
+      break;
+    }
+    case ELEMENT_TYPE_SPRITE: {
+      auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+      st.axes = 3;
+      st.values[0] = call_axis(s, s->update_x_callback, s->source_var_x);
+      st.values[1] = call_axis(s, s->update_y_callback, s->source_var_y);
+      st.values[2] = call_axis(s, s->update_angle_callback, s->source_var_angle);
+      break;
+    }
+    default:
+      st.axes = 0;
+      break;
+    }
+  }
+  service(g, PANEL_SERVICE_PRE_DRAW);
+  if (hdr.generate_routine) hdr.generate_routine(0);
+  if (hdr.draw_routine) hdr.draw_routine();
+  for (std::size_t i = 0; i < g.elements.size(); ++i) g.states[i].hidden = (g.elements[i]->image_flags & IMAGE_HIDDEN) != 0;
+  current_ = nullptr;
+}
+
+void Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value) {
+  const std::string who = g.id + " (" + g.module->name() + ") element " + std::to_string(index + 1) + ": ";
+  const auto picture = icon_picture(icon, value);
+  if (!picture)
+    report_problem(who + "icon value " + json_number(value).dump() + " selects no picture of " +
+                   std::to_string(icon.icon_count) + "; nothing is drawn");
+  else if (!g.bitmaps.count(*picture))
+    report_problem(who + "icon picture " + std::to_string(*picture) + " is not among the module's bitmaps; nothing is drawn");
+}
+
+void Panel::update() {
+  ActiveServices active(*this);
+  record_.update = ++update_count_;
+  auto applied = sim_.apply_queued_events();
+  record_.applied.insert(record_.applied.end(), applied.begin(), applied.end());
+  sim_.advance_tick();
+  record_.tick = sim_.token(1);
+  for (auto& g : gauges_) update_gauge(*g);
+}
+
+GaugeInstance* Panel::gauge_at(double x, double y, int window) const {
+  // The gauge drawn last is on top.
+  for (auto it = gauges_.rbegin(); it != gauges_.rend(); ++it) {
+    const GaugeInstance& g = **it;
+    if (g.window != window) continue;
+    if (x >= g.placement.x && y >= g.placement.y && x < g.placement.x + g.drawn_width() &&
+        y < g.placement.y + g.drawn_height())
+      return it->get();
+  }
+  return nullptr;
+}
+
+ClickOutcome Panel::click(double panel_x, double panel_y, int window) {
+  ClickOutcome outcome;
+  outcome.x = panel_x;
+  outcome.y = panel_y;
+  GaugeInstance* g = gauge_at(panel_x, panel_y, window);
+  if (g == nullptr) {
+    record_.clicks.push_back(outcome);
+    return outcome;
+  }
+  // Panel pixels to the gauge's own pixels, for a gauge drawn at another size.
+  outcome.gauge_x = (panel_x - g->placement.x) * g->width / g->drawn_width();
+  outcome.gauge_y = (panel_y - g->placement.y) * g->height / g->drawn_height();
+  return dispatch_click(*g, outcome);
+}
+
+ClickOutcome Panel::click_gauge(const std::string& gauge, double gauge_x, double gauge_y) {
+  GaugeInstance* g = find_gauge(gauge);
+  if (g == nullptr) throw std::runtime_error("no gauge '" + gauge + "' on the panel");
+  ClickOutcome outcome;
+  outcome.gauge_x = gauge_x;
+  outcome.gauge_y = gauge_y;
+  outcome.x = g->placement.x + gauge_x * g->drawn_width() / g->width;
+  outcome.y = g->placement.y + gauge_y * g->drawn_height() / g->height;
+  return dispatch_click(*g, outcome);
+}
+
+namespace {
+
+// The child rectangle under a gauge point for a left single click, or -1.
+int child_rect_at(const MOUSERECT* rects, const GaugeInstance& g, double x, double y, UINT32 kind) {
+  if (rects == nullptr) return -1;
+  PIXBOX parent{0, 0, g.width, g.height};
+  for (int i = 0; i < kMaxMouseRects && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
+    const MOUSERECT& r = rects[i];
+    if (r.rect_type == MOUSE_RECT_PARENT) {
+      parent = r.relative_box;
+      if (parent.size_x == 0 && parent.size_y == 0) parent = PIXBOX{0, 0, g.width, g.height};
+      continue;
+    }
+    if (r.rect_type != MOUSE_RECT_CHILD) continue;
+    const PIXBOX box{parent.x + r.relative_box.x, parent.y + r.relative_box.y, r.relative_box.size_x, r.relative_box.size_y};
+    if (contains(box, x, y) && (r.mouse_flags & kind) != 0) return i;
+  }
+  return -1;
+}
+
+} // namespace
+
+ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
+  outcome.gauge = g.id;
+  const MOUSERECT* rects = g.gauge().mouse_rect;
+  outcome.rect = child_rect_at(rects, g, outcome.gauge_x, outcome.gauge_y, MOUSE_LEFTSINGLE);
+  if (outcome.rect >= 0) {
+    MOUSERECT& r = g.gauge().mouse_rect[outcome.rect];
+    outcome.cursor = r.cursor;
+    if (r.mouse_function != nullptr) {
+      ActiveServices active(*this);
+      current_ = &g;
+      PIXPOINT point{static_cast<SINT32>(std::floor(outcome.gauge_x)), static_cast<SINT32>(std::floor(outcome.gauge_y))};
+      outcome.result = r.mouse_function(&point, MOUSE_LEFTSINGLE);
+      current_ = nullptr;
+    }
+  }
+  record_.clicks.push_back(outcome);
+  return outcome;
+}
+
+SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
+  GaugeInstance* g = gauge_at(panel_x, panel_y, window);
+  if (g == nullptr) return CURSOR_NONE;
+  const double gx = (panel_x - g->placement.x) * g->width / g->drawn_width();
+  const double gy = (panel_y - g->placement.y) * g->height / g->drawn_height();
+  const int rect = child_rect_at(g->gauge().mouse_rect, *g, gx, gy, MOUSE_LEFTSINGLE);
+  return rect >= 0 ? g->gauge().mouse_rect[rect].cursor : CURSOR_NONE;
+}
+
+void Panel::kill_all() {
+  {
+    ActiveServices active(*this);
+    for (auto& g : gauges_) {
+      if (!g->installed) continue;
+      current_ = g.get();
+      service(*g, PANEL_SERVICE_PRE_KILL);
+      if (g->gauge().kill_routine) g->gauge().kill_routine();
+      g->installed = false;
+    }
+    current_ = nullptr;
+  }
+  gauges_.clear();
+  for (auto& [key, module] : modules_) sim_.forget_owner(module->name());
+  modules_.clear();
+}
+
+UpdateRecord Panel::take_record() {
+  UpdateRecord taken = std::move(record_);
+  record_ = UpdateRecord{};
+  return taken;
+}
+
+void Panel::element_list(ElementListStage stage, ELEMENT_HEADER* root, std::uintptr_t argument) {
+  Json call = {{"call", stage_name(stage)}};
+  // The root is named by its place: whether the gauge handed its own root over.
+  const bool own_root = current_ && !current_->elements.empty() && current_->elements[0] == root;
+  call["root"] = own_root ? Json("own root") : Json("other");
+  if (stage == ElementListStage::install)
+    call["resource_handle"] = current_ && reinterpret_cast<void*>(argument) == current_->module->resource_handle()
+                                  ? Json("module") : Json(std::to_string(argument));
+  if (stage == ElementListStage::generate) call["phase"] = argument;
+  record_call(std::move(call));
+}
+
+void Panel::trigger_key_event(UINT32 event_id, UINT32 value) {
+  sim_.queue_key_event(event_id, value);
+  record_call({{"call", "trigger_key_event"}, {"event", event_id}, {"value", value}});
+}
+
+void Panel::register_var_by_name(void* storage, UINT32 type, const char* name) {
+  const std::string n = name ? name : "";
+  sim_.register_named(n, storage, type, current_ ? current_->module->name() : kNoGauge);
+  record_call({{"call", "register_var_by_name"}, {"name", n}, {"type", type}});
+}
+
+void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
+  const std::string n = name ? name : "";
+  NamedVariable* named = sim_.find_named(n);
+  var->var_ptr = named ? named->storage : nullptr;
+  if (named) var->var_type = named->type;
+  record_call({{"call", "initialize_var_by_name"}, {"name", n}, {"bound", named != nullptr}});
+}
+
+void Panel::unregister_var_by_name(const char* name) {
+  const std::string n = name ? name : "";
+  sim_.unregister_named(n);
+  record_call({{"call", "unregister_var_by_name"}, {"name", n}});
+}
+
+void Panel::play_sound(const char* path, void* module, UINT32 flags) {
+  record_call({{"call", "PlaySoundA"}, {"file", path ? path : ""}, {"module", module == nullptr ? 0 : 1}, {"flags", flags}});
+}
+
+} // namespace kestrin

@@ -1,0 +1,145 @@
+// Gauges on a panel, driven in the simulator's order.
+//
+// Installing a gauge sends pre-install (2) and pre-initialize (4). Each panel
+// update applies the key events queued since the last one, advances the tick
+// counter and then, gauge by gauge: pre-update (6), every element's own
+// variables refreshed and its update callbacks called, pre-draw (10). A
+// click goes to the child mouse rectangle under the point. Everything a
+// gauge does through the panel services is recorded for the trace.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../loader/gauge_module.h"
+#include "../sim/sim.h"
+#include "panel_layout.h"
+#include "service_table.h"
+
+namespace kestrin {
+
+using Json = nlohmann::ordered_json;
+
+// The host's text buffer of a string element; the gauges write at most 206 bytes.
+constexpr std::size_t kTextBufferCapacity = 256;
+
+// One element after an update: the values its callbacks returned, its hidden bit, its text.
+struct ElementState {
+  ELEMENT_HEADER* element = nullptr;
+  int axes = 0;
+  double values[3] = {0, 0, 0};
+  bool hidden = false;
+  std::string text;
+};
+
+struct GaugeInstance {
+  std::string id;
+  GaugeModule* module = nullptr;
+  GaugePlacement placement;
+  int window = 0;
+  int width = 0, height = 0; // the gauge's own size: its root bitmap
+  std::set<int> bitmaps; // the ids the module carries
+  std::vector<ELEMENT_HEADER*> elements;
+  std::vector<ElementState> states;
+  bool installed = false;
+  int lookups = 0; // lookup_var calls in the current update
+
+  GAUGEHDR& gauge() const { return module->gauge(); }
+  int drawn_width() const { return placement.width > 0 ? placement.width : width; }
+  int drawn_height() const { return placement.height > 0 ? placement.height : height; }
+};
+
+struct ClickOutcome {
+  double x = 0, y = 0; // panel pixels
+  std::string gauge;   // empty: no gauge under the point
+  double gauge_x = 0, gauge_y = 0;
+  int rect = -1; // index in the gauge's mouse-rectangle list; -1: none
+  SINT32 cursor = CURSOR_NONE;
+  SINT32 result = 0;
+};
+
+// What happened in one update, and before it since the last one.
+struct UpdateRecord {
+  int update = 0;
+  double tick = 0;
+  std::vector<ClickOutcome> clicks;
+  std::vector<AppliedEvent> applied;
+  std::vector<Json> calls; // every panel-service call of a gauge, in order
+  std::vector<std::string> problems;
+};
+
+class Panel : public PanelServices {
+public:
+  Panel(Sim& sim, std::filesystem::path gauges_dir);
+  ~Panel() override;
+
+  // Loads the module (once per file) and installs the gauge. Throws LoadError.
+  GaugeInstance& add_gauge(const GaugePlacement& placement, int window = 0);
+  void add_layout(const PanelLayout& layout);
+  // Modules side by side at their own sizes, as gauge00, gauge01, ... on one window.
+  void add_gauges_in_a_row(const std::vector<std::string>& modules);
+
+  void update();
+  ClickOutcome click(double panel_x, double panel_y, int window = 0);
+  // A click in a gauge's own pixels; gauge is its id or its module's name.
+  ClickOutcome click_gauge(const std::string& gauge, double gauge_x, double gauge_y);
+  // The cursor the pointer shows over a panel point.
+  SINT32 cursor_at(double panel_x, double panel_y, int window = 0) const;
+  // Kills every gauge and unloads the modules.
+  void kill_all();
+
+  Sim& sim() { return sim_; }
+  const Sim& sim_const() const { return sim_; }
+  const std::vector<std::unique_ptr<GaugeInstance>>& gauges() const { return gauges_; }
+  const std::vector<PanelWindow>& windows() const { return windows_; }
+  GaugeInstance* find_gauge(const std::string& id_or_module);
+  int update_count() const { return update_count_; }
+
+  // What has been recorded since the last take; the update's states are in gauges().
+  UpdateRecord take_record();
+  void report_problem(const std::string& problem);
+
+  // PanelServices
+  void element_list(ElementListStage stage, ELEMENT_HEADER* root, std::uintptr_t argument) override;
+  void trigger_key_event(UINT32 event_id, UINT32 value) override;
+  void register_var_by_name(void* storage, UINT32 type, const char* name) override;
+  void initialize_var_by_name(MODULE_VAR* var, const char* name) override;
+  void lookup_var(MODULE_VAR* var) override;
+  void unregister_var_by_name(const char* name) override;
+  void play_sound(const char* path, void* module, UINT32 flags) override;
+
+private:
+  GaugeModule& module_for(const std::string& module_name);
+  void install(GaugeInstance& g);
+  void update_gauge(GaugeInstance& g);
+  void check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
+  void service(GaugeInstance& g, SINT32 service_id);
+  ClickOutcome dispatch_click(GaugeInstance& g, ClickOutcome outcome);
+  GaugeInstance* gauge_at(double x, double y, int window) const;
+  void record_call(Json call);
+  const std::string& current_gauge() const;
+
+  Sim& sim_;
+  std::filesystem::path gauges_dir_;
+  std::map<std::string, std::unique_ptr<GaugeModule>> modules_;
+  std::vector<std::unique_ptr<GaugeInstance>> gauges_;
+  std::vector<PanelWindow> windows_;
+  std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;
+  std::vector<std::string> reported_; // problems already reported once
+  GaugeInstance* current_ = nullptr;
+  int update_count_ = 0;
+  UpdateRecord record_;
+};
+
+// The picture an icon shows for a value, or nullopt when the value selects none.
+std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value);
+
+const char* cursor_name(SINT32 cursor);
+
+} // namespace kestrin

@@ -1,0 +1,138 @@
+#include "panel_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kestrin {
+
+namespace {
+
+std::string trim(std::string s) {
+  auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+  s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), space));
+  s.erase(std::find_if_not(s.rbegin(), s.rend(), space).base(), s.end());
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(s);
+  while (std::getline(in, part, sep)) parts.push_back(trim(part));
+  return parts;
+}
+
+int to_int(const std::string& s, const std::string& where) {
+  try {
+    std::size_t used = 0;
+    const int v = std::stoi(s, &used);
+    if (used == s.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw std::runtime_error(where + ": '" + s + "' is not a whole number");
+}
+
+} // namespace
+
+PanelLayout parse_panel_cfg(const std::string& text, const std::string& origin) {
+  PanelLayout layout;
+  std::istringstream in(text);
+  std::string line;
+  PanelWindow* window = nullptr;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string where = origin + ":" + std::to_string(number);
+    if (const auto comment = line.find("//"); comment != std::string::npos) line.erase(comment);
+    line = trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') throw std::runtime_error(where + ": unclosed section name");
+      const std::string section = line.substr(1, line.size() - 2);
+      window = nullptr;
+      if (lower(section).rfind("window", 0) == 0) {
+        layout.windows.push_back(PanelWindow{section, 0, 0, {}});
+        window = &layout.windows.back();
+      }
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) throw std::runtime_error(where + ": expected key=value");
+    if (window == nullptr) continue; // other sections are the simulator's business
+    const std::string key = lower(trim(line.substr(0, eq)));
+    const std::string value = trim(line.substr(eq + 1));
+    if (key == "size_mm") {
+      const auto parts = split(value, ',');
+      if (parts.size() != 2) throw std::runtime_error(where + ": size_mm needs width,height");
+      window->width = to_int(parts[0], where);
+      window->height = to_int(parts[1], where);
+    } else if (key.rfind("gauge", 0) == 0) {
+      const auto parts = split(value, ',');
+      if (parts.size() < 3 || parts.size() > 5)
+        throw std::runtime_error(where + ": expected " + key + "=module!gauge, x, y[, width[, height]]");
+      const auto bang = parts[0].find('!');
+      if (bang == std::string::npos) throw std::runtime_error(where + ": expected module!gauge, found '" + parts[0] + "'");
+      GaugePlacement g;
+      g.id = key;
+      g.module = parts[0].substr(0, bang);
+      g.gauge = parts[0].substr(bang + 1);
+      g.x = to_int(parts[1], where);
+      g.y = to_int(parts[2], where);
+      if (parts.size() >= 4) g.width = to_int(parts[3], where);
+      if (parts.size() == 5) g.height = to_int(parts[4], where);
+      if (g.width < 0 || g.height < 0) throw std::runtime_error(where + ": a gauge size cannot be negative");
+      window->gauges.push_back(g);
+    }
+  }
+  if (layout.windows.empty()) throw std::runtime_error(origin + ": no [Window..] section");
+  return layout;
+}
+
+PanelLayout read_panel_cfg(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read panel " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse_panel_cfg(text.str(), path.string());
+}
+
+const std::string& default_panel_cfg() {
+  static const std::string cfg = R"([Window Titles]
+Window00=Main Panel
+
+// The regional jet's main panel: the primary flight display on the left, the
+// standby instruments beside it, the caution light on the glareshield, the
+// lights and anti-ice switches and the engine start buttons below.
+[Window00]
+size_mm=1000,600
+gauge00=pfd!kestrin, 30, 70
+gauge01=stall_warning!KESTRIN, 400, 10
+gauge02=standby_compass!KESTRIN, 600, 10
+gauge03=combi!kestrin, 390, 90
+gauge04=standby_attitude!KESTRIN, 400, 300
+gauge05=wing_light_switch!KESTRIN, 620, 250
+gauge06=strobe_light_switch!KESTRIN, 650, 250
+gauge07=taxi_light_switch!KESTRIN, 680, 250
+gauge08=nav_light_switch!KESTRIN, 710, 250
+gauge09=logo_light_switch!KESTRIN, 740, 250
+gauge10=beacon_light_switch!KESTRIN, 770, 250
+gauge11=anti_ice_1_switch!KESTRIN, 620, 340
+gauge12=anti_ice_2_switch!KESTRIN, 650, 340
+gauge13=pitot_heat_switch!KESTRIN, 680, 340
+gauge14=anti_ice_light!KESTRIN, 716, 347
+gauge15=seat_belts_switch!KESTRIN, 620, 430
+gauge16=no_smoking_switch!KESTRIN, 650, 430
+gauge17=engine_1_start!KESTRIN, 620, 520
+gauge18=engine_2_start!KESTRIN, 660, 520
+gauge19=delayed_event!KESTRIN, 900, 560
+)";
+  return cfg;
+}
+
+} // namespace kestrin

@@ -1,0 +1,27 @@
+// The trace: one JSON line per panel update with what every gauge showed and
+// did. The native workbench and the Windows workbench under Wine write the
+// same bytes for the same scenario; that is how the shipped modules are
+// known to behave as the tested code.
+//
+//   {"update":1,"tick":1,
+//    "clicks":[{"x":..,"y":..,"gauge":"gauge10","at":[gx,gy],"rect":1,"cursor":"hand","result":0}],
+//    "applied":[{"event":66239,"changes":{"beacon_lights":1}}],
+//    "calls":[{"gauge":"gauge10","call":"trigger_key_event","event":66239,"value":0}, ...],
+//    "gauges":[{"gauge":"gauge10","module":"beacon_light_switch","lookups":0,
+//               "elements":[{"n":1,"kind":"static_image"},{"n":2,"kind":"icon","value":1,"picture":4353}]}],
+//    "named":{"seatbelts":0},
+//    "problems":[...]}
+#pragma once
+
+#include <string>
+
+#include "../panel/panel.h"
+
+namespace kestrin {
+
+Json trace_line(const Panel& panel, const UpdateRecord& record);
+
+// The line as written: compact, one line, no trailing newline.
+std::string trace_text(const Panel& panel, const UpdateRecord& record);
+
+} // namespace kestrin

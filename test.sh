@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The same set-up and build as build.sh, then every test: the unit and
+# workbench tests, the artwork check, the Windows workbench under Wine, and
+# the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+start=$(date +%s)
+
+./build.sh
+
+export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+jobs=$(nproc)
+ctest --preset native -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build build/asan -j "$jobs"
+ctest --preset asan -j "$jobs" -LE wine
+
+echo "test: all passed in $(( $(date +%s) - start )) s"
