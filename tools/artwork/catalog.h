@@ -25,9 +25,13 @@ struct PictureSet {
   std::vector<Picture> pictures;
 };
 
+// Every registered set, in name order.
 const std::vector<PictureSet>& catalog();
 
-// One function per picture file.
-PictureSet switch_lever_pictures();
+// Registers a picture set; each pictures/<set>.cpp ends with
+//   KESTRIN_PICTURE_SET(function_returning_the_set)
+bool register_picture_set(PictureSet (*make)());
+#define KESTRIN_PICTURE_SET(make) \
+  static const bool make##_registered = ::artwork::register_picture_set(make)
 
 } // namespace artwork

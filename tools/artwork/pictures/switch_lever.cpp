@@ -69,4 +69,6 @@ PictureSet switch_lever_pictures() {
   };
 }
 
+KESTRIN_PICTURE_SET(switch_lever_pictures);
+
 } // namespace artwork

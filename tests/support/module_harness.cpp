@@ -1,0 +1,222 @@
+#include "module_harness.h"
+
+#include <atomic>
+#include <cstring>
+#include <unistd.h>
+
+namespace kestrin::testing {
+
+std::vector<ServiceCall> RecordingServices::calls_named(const std::string& name) const {
+  std::vector<ServiceCall> found;
+  for (const ServiceCall& c : calls)
+    if (c.name == name) found.push_back(c);
+  return found;
+}
+
+std::vector<UINT32> RecordingServices::key_events() const {
+  std::vector<UINT32> events;
+  for (const ServiceCall& c : calls)
+    if (c.name == "trigger_key_event") events.push_back(c.event);
+  return events;
+}
+
+void RecordingServices::element_list(ElementListStage stage, ELEMENT_HEADER* root, std::uintptr_t argument) {
+  ServiceCall c;
+  c.name = stage_name(stage);
+  c.root = root;
+  c.argument = argument;
+  calls.push_back(c);
+}
+
+void RecordingServices::trigger_key_event(UINT32 event_id, UINT32 value) {
+  ServiceCall c;
+  c.name = "trigger_key_event";
+  c.event = event_id;
+  c.value = value;
+  calls.push_back(c);
+}
+
+void RecordingServices::register_var_by_name(void* storage, UINT32 type, const char* name) {
+  ServiceCall c;
+  c.name = "register_var_by_name";
+  c.pointer = storage;
+  c.number = type;
+  c.text = name ? name : "";
+  calls.push_back(c);
+  registered[c.text] = storage;
+}
+
+void RecordingServices::initialize_var_by_name(MODULE_VAR* var, const char* name) {
+  ServiceCall c;
+  c.name = "initialize_var_by_name";
+  c.var = var;
+  c.text = name ? name : "";
+  calls.push_back(c);
+  auto it = named.find(c.text);
+  var->var_ptr = it == named.end() ? nullptr : &it->second;
+}
+
+void RecordingServices::lookup_var(MODULE_VAR* var) {
+  ServiceCall c;
+  c.name = "lookup_var";
+  c.var = var;
+  c.token = var->id;
+  calls.push_back(c);
+  if (var->id != 0) var->var_value = tokens.count(var->id) ? tokens[var->id] : 0.0;
+}
+
+void RecordingServices::unregister_var_by_name(const char* name) {
+  ServiceCall c;
+  c.name = "unregister_var_by_name";
+  c.text = name ? name : "";
+  calls.push_back(c);
+  registered.erase(c.text);
+}
+
+void RecordingServices::play_sound(const char* path, void* module, UINT32 flags) {
+  ServiceCall c;
+  c.name = "PlaySoundA";
+  c.text = path ? path : "";
+  c.pointer = module;
+  c.number = flags;
+  calls.push_back(c);
+}
+
+std::filesystem::path gauge_dir() { return KESTRIN_TEST_GAUGE_DIR; }
+
+ModuleHarness::ModuleHarness(const std::string& deliverable) {
+  // A copy under a new name is a new module to the loader: fresh module state.
+  static std::atomic<int> serial{0};
+  const auto source = gauge_dir() / (deliverable + ".so");
+  if (!std::filesystem::exists(source)) throw std::runtime_error("no module " + source.string() + ": build it first");
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kestrin-harness-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+  std::filesystem::create_directories(dir);
+  copy_ = dir / (deliverable + ".so");
+  std::filesystem::copy_file(source, copy_);
+  if (std::filesystem::exists(gauge_dir() / deliverable))
+    std::filesystem::copy(gauge_dir() / deliverable, dir / deliverable, std::filesystem::copy_options::recursive);
+  ActiveServices active(services);
+  module_ = GaugeModule::load(copy_, panel_service_table());
+  for (ELEMENT_HEADER* e : chain()) {
+    if (e->element_type != ELEMENT_TYPE_STRING) continue;
+    auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+    buffers_[s] = std::make_unique<char[]>(kTextCapacity);
+    std::memset(buffers_[s].get(), 0, kTextCapacity);
+    s->string = buffers_[s].get();
+  }
+}
+
+ModuleHarness::~ModuleHarness() {
+  {
+    ActiveServices active(services);
+    module_.reset();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(copy_.parent_path(), ec);
+}
+
+ELEMENT_HEADER* ModuleHarness::element(int number) {
+  auto elements = chain();
+  if (number < 1 || number > static_cast<int>(elements.size()))
+    throw std::out_of_range("no element " + std::to_string(number) + " in a chain of " + std::to_string(elements.size()));
+  return elements[static_cast<std::size_t>(number - 1)];
+}
+
+void ModuleHarness::service(SINT32 service_id) {
+  ActiveServices active(services);
+  gauge().gauge_callback(&gauge(), service_id, 0);
+}
+
+void ModuleHarness::install() {
+  service(2);
+  service(4);
+}
+
+namespace {
+
+void refresh(MODULE_VAR& v, const RecordingServices& s) {
+  if (v.id != 0) v.var_value = s.tokens.count(v.id) ? s.tokens.at(v.id) : 0.0;
+}
+
+} // namespace
+
+double ModuleHarness::callback(int number, int axis) {
+  ActiveServices active(services);
+  ELEMENT_HEADER* e = element(number);
+  switch (e->element_type) {
+  case ELEMENT_TYPE_ICON: {
+    auto* x = reinterpret_cast<ELEMENT_ICON*>(e);
+    return x->update_callback(x);
+  }
+  case ELEMENT_TYPE_NEEDLE: {
+    auto* x = reinterpret_cast<ELEMENT_NEEDLE*>(e);
+    return x->update_callback(x);
+  }
+  case ELEMENT_TYPE_STRING: {
+    auto* x = reinterpret_cast<ELEMENT_STRING*>(e);
+    return x->update_callback(x);
+  }
+  case ELEMENT_TYPE_SLIDER: {
+    auto* x = reinterpret_cast<ELEMENT_SLIDER*>(e);
+    return axis == 0 ? x->update_x_callback(x) : x->update_y_callback(x);
+  }
+  case ELEMENT_TYPE_MOVING_IMAGE: {
+    auto* x = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+    return axis == 0 ? x->update_x_callback(x) : x->update_y_callback(x);
+  }
+  case ELEMENT_TYPE_SPRITE: {
+    auto* x = reinterpret_cast<ELEMENT_SPRITE*>(e);
+    return axis == 0 ? x->update_x_callback(x) : axis == 1 ? x->update_y_callback(x) : x->update_angle_callback(x);
+  }
+  }
+  throw std::logic_error("element " + std::to_string(number) + " has no update callback");
+}
+
+void ModuleHarness::update() {
+  service(6);
+  auto elements = chain();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    ELEMENT_HEADER* e = elements[i];
+    const int n = static_cast<int>(i + 1);
+    switch (e->element_type) {
+    case ELEMENT_TYPE_ICON: refresh(reinterpret_cast<ELEMENT_ICON*>(e)->source_var, services), callback(n); break;
+    case ELEMENT_TYPE_NEEDLE: refresh(reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var, services), callback(n); break;
+    case ELEMENT_TYPE_STRING: {
+      auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+      for (MODULE_VAR& v : s->source_var) refresh(v, services);
+      callback(n);
+      break;
+    }
+    case ELEMENT_TYPE_SLIDER: {
+      auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+      refresh(s->source_var_x, services), refresh(s->source_var_y, services);
+      callback(n, 0), callback(n, 1);
+      break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+      auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
+      refresh(m->source_var_x, services), refresh(m->source_var_y, services);
+      callback(n, 0), callback(n, 1);
+      break;
+    }
+    case ELEMENT_TYPE_SPRITE: {
+      auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+      refresh(s->source_var_x, services), refresh(s->source_var_y, services), refresh(s->source_var_angle, services);
+      callback(n, 0), callback(n, 1), callback(n, 2);
+      break;
+    }
+    }
+  }
+  service(10);
+}
+
+SINT32 ModuleHarness::click_rect(int index) {
+  ActiveServices active(services);
+  MOUSERECT& r = gauge().mouse_rect[index];
+  if (r.mouse_function == nullptr) throw std::logic_error("mouse rectangle " + std::to_string(index) + " has no function");
+  PIXPOINT point{r.relative_box.x, r.relative_box.y};
+  return r.mouse_function(&point, MOUSE_LEFTSINGLE);
+}
+
+} // namespace kestrin::testing

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the same workbench command natively and under Wine and compares the output byte for byte.
+#   wine_check.sh trace SCENARIO.json
+#   wine_check.sh inspect MODULE
+set -euo pipefail
+mode=$1 what=$2
+native_bin=${KESTRIN_NATIVE_BIN:?}
+native_gauges=${KESTRIN_NATIVE_GAUGES:?}
+dist=${KESTRIN_WINDOWS_DIST:-${KESTRIN_DEFAULT_WINDOWS_DIST:?}}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+# Wine sees this folder's files through relative paths.
+rel() { realpath --relative-to="$PWD" "$1"; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+case $mode in
+trace)
+  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$native_gauges" -o "$out/native.jsonl"
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$dist/gauges")" \
+    -o "$(rel "$out")/windows.jsonl"
+  ;;
+inspect)
+  "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" inspect "$(rel "$dist/gauges/$what.gau")" >"$out/windows.jsonl"
+  ;;
+*) echo "usage: wine_check.sh trace SCENARIO | inspect MODULE" >&2; exit 2 ;;
+esac
+
+if ! cmp -s "$out/native.jsonl" "$out/windows.jsonl"; then
+  echo "the Windows build differs from the native one ($mode $what):"
+  diff <(tr ',' '\n' <"$out/native.jsonl") <(tr ',' '\n' <"$out/windows.jsonl") | head -40
+  exit 1
+fi
+echo "identical: $(wc -l <"$out/native.jsonl") lines, $(wc -c <"$out/native.jsonl") bytes"
