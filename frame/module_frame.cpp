@@ -48,10 +48,28 @@ KESTRIN_EXPORT MODULE_LINKAGE Linkage = {
 }
 
 #if defined(_WIN32)
-// The library's entry routine. Modules are linked without the C runtime's
-// start-up code: nothing needs constructing, and the routine does no gauge
-// work and reports success for every reason it is called with.
-extern "C" int __stdcall DllMainCRTStartup(void*, unsigned long, void*) { return 1; }
+// Modules are linked without the C runtime's start-up code: nothing needs
+// constructing. The only exit work is what the linked-in printf registers
+// (its locks), run when the library is unloaded.
+namespace {
+constexpr int kExitSlots = 8;
+void (*exit_work[kExitSlots])() = {};
+int exit_work_count = 0;
+} // namespace
+
+extern "C" int atexit(void (*work)()) {
+  if (exit_work_count == kExitSlots) return -1;
+  exit_work[exit_work_count++] = work;
+  return 0;
+}
+
+// The library's entry routine: no gauge work, success for every reason.
+extern "C" int __stdcall DllMainCRTStartup(void*, unsigned long reason, void*) {
+  constexpr unsigned long kProcessDetach = 0;
+  if (reason == kProcessDetach)
+    while (exit_work_count > 0) exit_work[--exit_work_count]();
+  return 1;
+}
 #endif
 
 void KESTRIN_CALL gauge_service_callback(GAUGEHDR*, SINT32 service_id, UINT32) {

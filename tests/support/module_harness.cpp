@@ -83,19 +83,20 @@ void RecordingServices::play_sound(const char* path, void* module, UINT32 flags)
 }
 
 std::filesystem::path gauge_dir() { return KESTRIN_TEST_GAUGE_DIR; }
+std::filesystem::path fixture_dir() { return KESTRIN_FIXTURE_DIR; }
 
-ModuleHarness::ModuleHarness(const std::string& deliverable) {
+ModuleHarness::ModuleHarness(const std::string& deliverable, const std::filesystem::path& from) {
   // A copy under a new name is a new module to the loader: fresh module state.
   static std::atomic<int> serial{0};
-  const auto source = gauge_dir() / (deliverable + ".so");
+  const auto source = from / (deliverable + ".so");
   if (!std::filesystem::exists(source)) throw std::runtime_error("no module " + source.string() + ": build it first");
   const auto dir = std::filesystem::temp_directory_path() /
                    ("kestrin-harness-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   std::filesystem::create_directories(dir);
   copy_ = dir / (deliverable + ".so");
   std::filesystem::copy_file(source, copy_);
-  if (std::filesystem::exists(gauge_dir() / deliverable))
-    std::filesystem::copy(gauge_dir() / deliverable, dir / deliverable, std::filesystem::copy_options::recursive);
+  if (std::filesystem::exists(from / deliverable))
+    std::filesystem::copy(from / deliverable, dir / deliverable, std::filesystem::copy_options::recursive);
   ActiveServices active(services);
   module_ = GaugeModule::load(copy_, panel_service_table());
   for (ELEMENT_HEADER* e : chain()) {

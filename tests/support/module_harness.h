@@ -50,12 +50,13 @@ public:
   void play_sound(const char* path, void* module, UINT32 flags) override;
 };
 
-// Where the native modules of this build are.
+// Where the native modules of this build are, and the modules only tests load.
 std::filesystem::path gauge_dir();
+std::filesystem::path fixture_dir();
 
 class ModuleHarness {
 public:
-  explicit ModuleHarness(const std::string& deliverable);
+  explicit ModuleHarness(const std::string& deliverable, const std::filesystem::path& dir = gauge_dir());
   ~ModuleHarness();
 
   RecordingServices services;

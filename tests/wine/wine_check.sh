@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the same workbench command natively and under Wine and compares the output byte for byte.
 #   wine_check.sh trace SCENARIO.json
+#   wine_check.sh fixture-trace SCENARIO.json   (on the test fixture modules)
 #   wine_check.sh inspect MODULE
 set -euo pipefail
 mode=$1 what=$2
@@ -13,12 +14,15 @@ rel() { realpath --relative-to="$PWD" "$1"; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-case $mode in
-trace)
-  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$native_gauges" -o "$out/native.jsonl"
-  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$dist/gauges")" \
+trace() { # native gauges, windows gauges
+  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$1" -o "$out/native.jsonl"
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$2")" \
     -o "$(rel "$out")/windows.jsonl"
-  ;;
+}
+
+case $mode in
+trace) trace "$native_gauges" "$dist/gauges" ;;
+fixture-trace) trace "${KESTRIN_NATIVE_FIXTURES:?}" "$dist/fixtures" ;;
 inspect)
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
   wine "$(rel "$dist/bin/kestrin-panel.exe")" inspect "$(rel "$dist/gauges/$what.gau")" >"$out/windows.jsonl"
