@@ -7,7 +7,9 @@
 // host storage belong to the host and stay 0 in the module.
 //
 // i686 Windows aligns double to 8 inside structs; the host expects 4-byte
-// packing, so all records are packed to 4.
+// packing, so on 32-bit targets all records are packed to 4. The 64-bit
+// workbench build keeps natural alignment: the fields keep their order, and
+// only the 32-bit layout is the host's.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,9 @@ using SINT32 = std::int32_t;
 using FLOAT32 = float;
 using FLOAT64 = double;
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
 #pragma pack(push, 4)
+#endif
 
 struct GAUGEHDR;
 struct ELEMENT_HEADER;
@@ -295,7 +299,9 @@ struct IMPORT_TABLE {
   IMPORT_ENTRY terminator;
 };
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
 #pragma pack(pop)
+#endif
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 #define KESTRIN_ASSERT_AT(record, field, offset) \
