@@ -56,7 +56,10 @@ PanelLayout parse_panel_cfg(const std::string& text, const std::string& origin) 
       if (line.back() != ']') throw std::runtime_error(where + ": unclosed section name");
       const std::string section = line.substr(1, line.size() - 2);
       window = nullptr;
-      if (lower(section).rfind("window", 0) == 0) {
+      const std::string name = lower(section);
+      const bool is_window = name.size() > 6 && name.rfind("window", 0) == 0 &&
+                             std::all_of(name.begin() + 6, name.end(), [](unsigned char c) { return std::isdigit(c); });
+      if (is_window) {
         layout.windows.push_back(PanelWindow{section, 0, 0, {}});
         window = &layout.windows.back();
       }
