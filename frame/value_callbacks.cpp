@@ -1,6 +1,7 @@
 #include "value_callbacks.h"
 
 #include <cstdio>
+#include <limits>
 
 FLOAT64 KESTRIN_CALL pass_through_icon(ELEMENT_ICON* element) { return element->source_var.var_value; }
 FLOAT64 KESTRIN_CALL pass_through_needle(ELEMENT_NEEDLE* element) { return element->source_var.var_value; }
@@ -20,7 +21,16 @@ void apply_visibility_gate(ELEMENT_HEADER& element, const MODULE_VAR& gate) {
     element.image_flags |= IMAGE_HIDDEN;
 }
 
-FLOAT64 round_to_float32(FLOAT64 value) { return static_cast<FLOAT64>(static_cast<FLOAT32>(value)); }
+FLOAT64 round_to_float32(FLOAT64 value) {
+  // Beyond the FLOAT32 range the conversion itself is undefined in C++; give
+  // what the processor's rounding gives: the largest FLOAT32 up to half a
+  // unit past it, infinity beyond.
+  constexpr FLOAT64 largest = std::numeric_limits<FLOAT32>::max();
+  constexpr FLOAT64 half_unit = 0x1p103; // half the spacing of FLOAT32 values at the top of the range
+  if (value > largest) return value < largest + half_unit ? largest : std::numeric_limits<FLOAT64>::infinity();
+  if (value < -largest) return value > -largest - half_unit ? -largest : -std::numeric_limits<FLOAT64>::infinity();
+  return static_cast<FLOAT64>(static_cast<FLOAT32>(value));
+}
 
 FLOAT64 format_value(ELEMENT_STRING* element, FLOAT64 value, const char* format) {
   const FLOAT64 rounded = round_to_float32(value);

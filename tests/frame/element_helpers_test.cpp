@@ -76,6 +76,28 @@ TEST(PassThrough, ReturnsEachAxisUnchanged) {
   EXPECT_EQ(pass_through_slider_y(&ball), 0.0);
 }
 
+TEST(RoundToFloat32, RoundsAsTheProcessorDoesAtTheEndsOfTheRange) {
+  const double largest = std::numeric_limits<float>::max();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value, rounded;
+  };
+  const Case cases[] = {
+      {0.1, 0.100000001490116119384765625},
+      {16777217.0, 16777216.0},
+      {largest, largest},
+      {largest + 0x1p102, largest},       // within half a unit: the largest value
+      {largest + 0x1p103, inf},           // exactly half: ties to even, which is infinity
+      {1e39, inf},
+      {-largest - 0x1p102, -largest},
+      {-1e300, -inf},
+      {inf, inf},
+      {1e-46, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(round_to_float32(c.value), c.rounded) << c.value;
+  EXPECT_TRUE(std::isnan(round_to_float32(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(FormatValue, NoBufferMeansNoText) {
   ELEMENT_STRING s{};
   EXPECT_EQ(format_value(&s, 0.1, "%.1f"), static_cast<double>(0.1f));

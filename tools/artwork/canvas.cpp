@@ -135,16 +135,17 @@ void Canvas::text(std::string_view s, Point anchor, double size, Rgb c, Align al
   if (align == Align::centre) left -= img.advance / 2.0;
   if (align == Align::right) left -= img.advance;
   // Whole-pixel placement keeps stems crisp.
-  const int ox = static_cast<int>(std::lround(left + img.origin_x));
+  const int ox = static_cast<int>(std::lround(left - img.origin_x));
   const int oy = static_cast<int>(std::lround(anchor.y - img.cap_centre_y));
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) paint(ox + x, oy + y, c, img.alpha[static_cast<std::size_t>(y) * img.width + x] / 255.0);
 }
 
-void Canvas::text_rotated(std::string_view s, Point centre, double size, double angle_deg, Rgb c, bool bold) {
+void Canvas::text_rotated(std::string_view s, Point centre, double size, double angle_deg, Rgb c, bool bold,
+                          double x_scale) {
   const TextImage img = render_text(s, size, bold);
   // The text's own centre, in its image: middle of the advance, middle of the capitals.
-  const double tcx = img.advance / 2.0 - img.origin_x, tcy = img.cap_centre_y;
+  const double tcx = img.origin_x + img.advance / 2.0, tcy = img.cap_centre_y;
   const double a = angle_deg * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a);
   const double reach = std::hypot(img.width, img.height) + 2;
   auto sample = [&](double u, double v) {
@@ -162,7 +163,7 @@ void Canvas::text_rotated(std::string_view s, Point centre, double size, double 
     for (int x = static_cast<int>(centre.x - reach); x <= static_cast<int>(centre.x + reach); ++x) {
       const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
       // Undo a clockwise turn on the screen.
-      const double u = dx * ca + dy * sa + tcx, v = -dx * sa + dy * ca + tcy;
+      const double u = (dx * ca + dy * sa) / x_scale + tcx, v = -dx * sa + dy * ca + tcy;
       paint(x, y, c, sample(u, v));
     }
 }

@@ -67,8 +67,10 @@ public:
   // the left, centre or right end of the text's baseline-centred box: y is the
   // vertical centre of the capital letters.
   void text(std::string_view s, Point anchor, double size, Rgb c, Align align = Align::centre, bool bold = true);
-  // Text centred on a point and turned by angle_deg clockwise about it.
-  void text_rotated(std::string_view s, Point centre, double size, double angle_deg, Rgb c, bool bold = true);
+  // Text centred on a point and turned by angle_deg clockwise about it,
+  // squeezed along its line to x_scale of its width.
+  void text_rotated(std::string_view s, Point centre, double size, double angle_deg, Rgb c, bool bold = true,
+                    double x_scale = 1.0);
 
   // Gentle deterministic mottling of every pixel of colour base inside the box:
   // each becomes one of the variants, chosen by a hash of (x, y, seed).
