@@ -1,0 +1,177 @@
+// The standby attitude indicator: its records against the instrument's
+// tables, the six pass-through callbacks, and a gauge that never calls the
+// host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/module_harness.h"
+#include "support/golden.h"
+
+namespace {
+
+using kestrin::testing::ModuleHarness;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr UINT32 kSlip = 69, kPitch = 78, kBank = 80;
+enum Chain { kBackground = 1, kSphere, kRollPointer, kSlipBall };
+
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
+
+TEST(StandbyAttitudeRecords, HeaderAndMouseRectangles) {
+  ModuleHarness attitude("standby_attitude");
+  const GAUGEHDR& g = attitude.gauge();
+  EXPECT_EQ(g.gauge_header_version, 800u);
+  EXPECT_STREQ(g.gauge_name, "KESTRIN");
+  EXPECT_EQ(g.default_size_mm, 100u);
+  EXPECT_EQ(g.query_routine, nullptr);
+  EXPECT_EQ(g.install_routine, nullptr);
+  EXPECT_EQ(g.initialize_routine, nullptr);
+  EXPECT_EQ(g.update_routine, nullptr);
+  EXPECT_EQ(g.generate_routine, nullptr);
+  EXPECT_EQ(g.draw_routine, nullptr);
+  EXPECT_EQ(g.kill_routine, nullptr);
+  EXPECT_NE(g.gauge_callback, nullptr);
+  const MOUSERECT* r = g.mouse_rect;
+  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r[i].rect_type, types[i]) << i;
+    EXPECT_EQ(r[i].relative_box.x | r[i].relative_box.y | r[i].relative_box.size_x | r[i].relative_box.size_y, 0) << i;
+    EXPECT_EQ(r[i].cursor, CURSOR_NONE) << i;
+    EXPECT_EQ(r[i].help_id | r[i].mouse_flags | r[i].event_id, 0u) << i;
+    EXPECT_EQ(r[i].mouse_function, nullptr) << i;
+  }
+}
+
+TEST(StandbyAttitudeRecords, ChainAsTheElementTable) {
+  ModuleHarness attitude("standby_attitude");
+  const auto chain = attitude.chain();
+  ASSERT_EQ(chain.size(), 4u);
+  struct Row {
+    UINT32 kind;
+    SINT32 resource_id;
+    PIXPOINT position, ofs;
+  };
+  const Row rows[] = {
+      {ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}},
+      {ELEMENT_TYPE_SPRITE, 0x1600, {0, 0}, {85, 85}},
+      {ELEMENT_TYPE_NEEDLE, 0x1400, {85, 85}, {4, 5}},
+      {ELEMENT_TYPE_SLIDER, 0x1500, {80, 132}, {0, 0}},
+  };
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const ELEMENT_HEADER& e = *chain[i];
+    SCOPED_TRACE("element " + std::to_string(i + 1));
+    EXPECT_EQ(e.element_type, rows[i].kind);
+    EXPECT_EQ(e.resource_id, rows[i].resource_id);
+    EXPECT_EQ(e.position.x, rows[i].position.x);
+    EXPECT_EQ(e.position.y, rows[i].position.y);
+    EXPECT_EQ(e.ofs.x, rows[i].ofs.x);
+    EXPECT_EQ(e.ofs.y, rows[i].ofs.y);
+    EXPECT_EQ(e.image_flags, 0x83u);
+    EXPECT_EQ(e.aircraft_special_instrumentation, 0u);
+    EXPECT_EQ(e.gauge_header, &attitude.gauge());
+    ASSERT_NE(e.failure_systems, nullptr);
+    EXPECT_EQ(e.failure_systems[0].failure_key | e.failure_systems[0].action | e.failure_systems[0].reserved, 0u);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(e.failure_systems, chain[j]->failure_systems) << "a list of its own";
+    if (i + 1 < chain.size()) {
+      ASSERT_NE(e.next_element, nullptr);
+      EXPECT_EQ(e.next_element[0], chain[i + 1]);
+      EXPECT_EQ(e.next_element[1], nullptr);
+    } else {
+      EXPECT_EQ(e.next_element, nullptr);
+    }
+  }
+
+  const auto* sphere = attitude.element_as<ELEMENT_SPRITE>(kSphere);
+  EXPECT_EQ(sphere->source_var_x.id, 0u);
+  EXPECT_EQ(sphere->scale_x, 0.0);
+  EXPECT_EQ(sphere->source_var_y.id, kPitch);
+  EXPECT_EQ(sphere->scale_y, 1.26);
+  EXPECT_EQ(sphere->source_var_angle.id, kBank);
+  EXPECT_EQ(sphere->scale_angle, -1.0);
+  EXPECT_EQ(sphere->texture_scale_x, 1.0f);
+  EXPECT_EQ(sphere->texture_scale_y, 1.0f);
+
+  const auto* pointer = attitude.element_as<ELEMENT_NEEDLE>(kRollPointer);
+  EXPECT_EQ(pointer->source_var.id, kBank);
+  ASSERT_EQ(pointer->nonlinearity_count, 3u);
+  const NONLINEARITY rows_of_pointer[] = {{{51, 67}, 60.0, 0}, {{86, 46}, 0.0, 0}, {{122, 66}, -60.0, 0}};
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(pointer->nonlinearity[r].pt.x, rows_of_pointer[r].pt.x) << "row " << r + 1;
+    EXPECT_EQ(pointer->nonlinearity[r].pt.y, rows_of_pointer[r].pt.y) << "row " << r + 1;
+    EXPECT_EQ(pointer->nonlinearity[r].value, rows_of_pointer[r].value) << "row " << r + 1;
+    EXPECT_EQ(pointer->nonlinearity[r].host_degrees, 0.0) << "row " << r + 1;
+  }
+
+  const auto* ball = attitude.element_as<ELEMENT_SLIDER>(kSlipBall);
+  EXPECT_EQ(ball->source_var_x.id, kSlip);
+  EXPECT_EQ(ball->scale_x, 0.208661417322835) << "26.5 / 127 to 15 significant digits, that FLOAT64 exactly";
+  EXPECT_NEAR(ball->scale_x * 127.0, 26.5, 1e-12);
+  EXPECT_EQ(ball->source_var_y.id, 0u);
+  EXPECT_EQ(ball->scale_y, 0.0);
+}
+
+TEST(StandbyAttitude, CallbacksPassTheirOwnVariableThrough) {
+  struct Axis {
+    int element, axis;
+    UINT32 token; // 0: no variable, the callback gives 0.0
+  };
+  const Axis axes[] = {{kSphere, 0, 0},    {kSphere, 1, kPitch}, {kSphere, 2, kBank},
+                       {kRollPointer, 0, kBank}, {kSlipBall, 0, kSlip}, {kSlipBall, 1, 0}};
+  ModuleHarness attitude("standby_attitude");
+  attitude.install();
+  for (double value : {0.0, 1.0, -1.0, 10.0, 30.0, -60.0, 60.0, 180.0, 390.0, 127.0, -127.0, 0.5, -0.0, 1e300, kInf, kNaN}) {
+    attitude.services.tokens = {{kPitch, value}, {kBank, value}, {kSlip, value}};
+    attitude.update();
+    for (const Axis& a : axes) {
+      const double shown = attitude.callback(a.element, a.axis);
+      EXPECT_TRUE(same(shown, a.token != 0 ? value : 0.0))
+          << "element " << a.element << " axis " << a.axis << ": " << value << " shows " << shown;
+    }
+  }
+}
+
+TEST(StandbyAttitude, NeverCallsTheHost) {
+  ModuleHarness attitude("standby_attitude");
+  std::vector<std::vector<unsigned char>> before;
+  for (ELEMENT_HEADER* e : attitude.chain()) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(e);
+    before.emplace_back(bytes, bytes + sizeof(ELEMENT_HEADER));
+  }
+  attitude.install();
+  attitude.services.tokens = {{kPitch, 5.0}, {kBank, 10.0}, {kSlip, 20.0}};
+  attitude.update(); // pre-update with an empty gauge variable table, the callbacks, pre-draw
+  for (SINT32 id : {0, 1, 3, 5, 7, 8, 9, 11, 12, 13, 255, -1, -6}) attitude.service(id);
+  EXPECT_TRUE(attitude.services.calls.empty());
+  const auto chain = attitude.chain();
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    EXPECT_EQ(std::memcmp(chain[i], before[i].data(), sizeof(ELEMENT_HEADER)), 0)
+        << "element " << i + 1 << ": no service or callback touches its header, hidden bit included";
+}
+
+// The sphere, the roll pointer and the slip ball as the panel draws them.
+TEST(StandbyAttitudePictures, GoldenSpherePointerAndBall) {
+  using kestrin::testing::expect_golden;
+  using kestrin::testing::render_module;
+  struct Case {
+    const char* name;
+    double pitch, bank, slip;
+  };
+  const Case cases[] = {
+      {"standby_attitude_level", 0, 0, 0},          // horizon through the window's centre, pointer at the top, ball centred
+      {"standby_attitude_pitch_10_bank_30", 10, 30, 0},
+      {"standby_attitude_bank_60", 0, 60, 0},        // the pointer on row 1, the left 60-degree mark
+      {"standby_attitude_bank_minus_60", 0, -60, 0}, // on row 3, the right one
+      {"standby_attitude_slip_127", 0, 0, 127},      // the ball's left edge at 106.5
+      {"standby_attitude_slip_minus_127", 0, 0, -127},
+  };
+  for (const Case& c : cases)
+    expect_golden(c.name, render_module("standby_attitude", {{"pitch", c.pitch}, {"bank", c.bank}, {"slip", c.slip}}));
+}
+
+} // namespace

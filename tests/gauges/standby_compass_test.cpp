@@ -1,0 +1,128 @@
+// The standby magnetic compass: its records against the instrument's tables,
+// the card's three pass-through callbacks, and a gauge that never calls the
+// host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/module_harness.h"
+#include "support/golden.h"
+
+namespace {
+
+using kestrin::testing::ModuleHarness;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr UINT32 kCompassHeading = 83;
+constexpr int kCard = 2;
+
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
+
+TEST(StandbyCompassRecords, AsTheInstrumentTables) {
+  ModuleHarness compass("standby_compass");
+  const GAUGEHDR& g = compass.gauge();
+  EXPECT_EQ(g.gauge_header_version, 800u);
+  EXPECT_STREQ(g.gauge_name, "KESTRIN");
+  EXPECT_EQ(g.default_size_mm, 100u);
+  EXPECT_EQ(g.query_routine, nullptr);
+  EXPECT_EQ(g.install_routine, nullptr);
+  EXPECT_EQ(g.initialize_routine, nullptr);
+  EXPECT_EQ(g.update_routine, nullptr);
+  EXPECT_EQ(g.generate_routine, nullptr);
+  EXPECT_EQ(g.draw_routine, nullptr);
+  EXPECT_EQ(g.kill_routine, nullptr);
+  EXPECT_NE(g.gauge_callback, nullptr);
+
+  const auto chain = compass.chain();
+  ASSERT_EQ(chain.size(), 2u);
+  const ELEMENT_HEADER& background = *chain[0];
+  EXPECT_EQ(background.element_type, ELEMENT_TYPE_STATIC_IMAGE);
+  EXPECT_EQ(background.resource_id, 256);
+  ASSERT_NE(background.next_element, nullptr);
+  EXPECT_EQ(background.next_element[0], chain[1]);
+  EXPECT_EQ(background.next_element[1], nullptr);
+
+  const auto* card = compass.element_as<ELEMENT_SPRITE>(kCard);
+  EXPECT_EQ(card->header.element_type, ELEMENT_TYPE_SPRITE);
+  EXPECT_EQ(card->header.resource_id, 0x1100);
+  EXPECT_EQ(card->header.next_element, nullptr);
+  EXPECT_EQ(card->header.ofs.x, 90);
+  EXPECT_EQ(card->header.ofs.y, 90);
+  EXPECT_EQ(card->source_var_x.id, 0u);
+  EXPECT_EQ(card->scale_x, 0.0);
+  EXPECT_EQ(card->source_var_y.id, 0u);
+  EXPECT_EQ(card->scale_y, 0.0);
+  EXPECT_EQ(card->source_var_angle.id, kCompassHeading);
+  EXPECT_EQ(card->scale_angle, 1.0);
+  EXPECT_EQ(card->texture_scale_x, 1.0f);
+  EXPECT_EQ(card->texture_scale_y, 1.0f);
+
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const ELEMENT_HEADER& e = *chain[i];
+    EXPECT_EQ(e.position.x, 0) << i;
+    EXPECT_EQ(e.position.y, 0) << i;
+    EXPECT_EQ(e.image_flags, 0x83u) << i;
+    EXPECT_EQ(e.aircraft_special_instrumentation, 0u) << i;
+    EXPECT_EQ(e.gauge_header, &compass.gauge()) << i;
+    ASSERT_NE(e.failure_systems, nullptr) << i;
+    EXPECT_EQ(e.failure_systems[0].failure_key | e.failure_systems[0].action | e.failure_systems[0].reserved, 0u) << i;
+  }
+  EXPECT_EQ(chain[0]->ofs.x | chain[0]->ofs.y, 0);
+  EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
+
+  const MOUSERECT* r = g.mouse_rect;
+  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r[i].rect_type, types[i]) << i;
+    EXPECT_EQ(r[i].relative_box.x | r[i].relative_box.y | r[i].relative_box.size_x | r[i].relative_box.size_y, 0) << i;
+    EXPECT_EQ(r[i].cursor, CURSOR_NONE) << i;
+    EXPECT_EQ(r[i].help_id | r[i].mouse_flags | r[i].event_id, 0u) << i;
+    EXPECT_EQ(r[i].mouse_function, nullptr) << i;
+  }
+}
+
+TEST(StandbyCompass, CardPassesTheHeadingThroughOnItsAngleOnly) {
+  ModuleHarness compass("standby_compass");
+  compass.install();
+  for (double heading : {0.0, 90.0, 270.0, 359.9, 360.0, 450.0, -90.0, -0.0, 1e6, kInf, kNaN}) {
+    compass.services.tokens = {{kCompassHeading, heading}};
+    compass.update();
+    EXPECT_TRUE(same(compass.callback(kCard, 2), heading)) << heading;
+    EXPECT_EQ(compass.callback(kCard, 0), 0.0) << "x has no variable";
+    EXPECT_EQ(compass.callback(kCard, 1), 0.0) << "y has no variable";
+  }
+}
+
+TEST(StandbyCompass, NeverCallsTheHost) {
+  ModuleHarness compass("standby_compass");
+  std::vector<std::vector<unsigned char>> before;
+  for (ELEMENT_HEADER* e : compass.chain()) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(e);
+    before.emplace_back(bytes, bytes + sizeof(ELEMENT_HEADER));
+  }
+  compass.install();
+  compass.services.tokens = {{kCompassHeading, 123.0}};
+  compass.update(); // pre-update with an empty gauge variable table, the callbacks, pre-draw
+  for (SINT32 id : {0, 1, 3, 5, 7, 8, 9, 11, 12, 13, 255, -1, -6}) compass.service(id);
+  EXPECT_TRUE(compass.services.calls.empty());
+  const auto chain = compass.chain();
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    EXPECT_EQ(std::memcmp(chain[i], before[i].data(), sizeof(ELEMENT_HEADER)), 0) << "element " << i + 1;
+}
+
+// The card as the panel draws it: N, E and W at the top, ahead of the nose, for
+// headings 0, 90 and 270; the card turns counter-clockwise as the heading grows.
+TEST(StandbyCompassPictures, GoldenCardAtTheCardinalHeadings) {
+  using kestrin::testing::expect_golden;
+  using kestrin::testing::render_module;
+  expect_golden("standby_compass_heading_0", render_module("standby_compass", {{"compass_heading", 0}}));
+  expect_golden("standby_compass_heading_90", render_module("standby_compass", {{"compass_heading", 90}}));
+  expect_golden("standby_compass_heading_270", render_module("standby_compass", {{"compass_heading", 270}}));
+}
+
+} // namespace
