@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds the twenty modules (dist/gauges/*.gau
 # for Windows, build/native/dist/gauges/*.so for Linux) and both workbenches.
+# Draws the built-in panel in the cruise state to dist/preview/panel.png.
 #   ./build.sh         set up and build
-#   ./build.sh bench   also run the drawing benchmarks
+#   ./build.sh bench   also run the drawing benchmarks (they end with three ratio lines)
+#   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$(date +%s)
+case "${1:-}" in
+"" | bench | golden) ;;
+*) echo "usage: ./build.sh [bench | golden]" >&2; exit 2 ;;
+esac
 
 tools/setup.sh
 
 jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build build/native -j "$jobs"
+mkdir -p dist/preview
+build/native/dist/bin/kestrin-panel render -o dist/preview/panel.png
 cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
 
-echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges"
+echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png"
+
+case "${1:-}" in
+bench) build/native/dist/bin/kestrin_bench ;;
+golden)
+  # Every test that compares a golden image writes its reference anew (and passes).
+  KESTRIN_REFRESH_GOLDEN=1 ctest --preset native -j "$jobs" -LE wine
+  echo "golden: references rewritten; look at the changed ones (git status tests/golden) before committing"
+  ;;
+esac

@@ -49,6 +49,11 @@ struct Scenario {
   std::vector<Step> steps;
 };
 
+// The flight state both trace and render start from unless told otherwise:
+// a climb at 250 knots through 12000 feet, heading 90, towards 14000 feet,
+// with heading mode, autopilot and autothrottle engaged.
+std::vector<SetStep> cruise_state();
+
 // Throws std::runtime_error with a one-line reason.
 Scenario read_scenario(const std::filesystem::path& path);
 SetStep parse_set(const std::string& assignment);     // name=value

@@ -46,7 +46,10 @@ std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value) {
   return icon.header.resource_id + static_cast<int>(index);
 }
 
-Panel::Panel(Sim& sim, std::filesystem::path gauges_dir) : sim_(sim), gauges_dir_(std::move(gauges_dir)) {}
+Panel::Panel(Sim& sim, std::filesystem::path gauges_dir) : sim_(sim), gauges_dir_(std::move(gauges_dir)) {
+  // "apu" is there before any gauge binds it.
+  apu_stand_in_.install(sim_);
+}
 
 Panel::~Panel() { kill_all(); }
 
@@ -64,9 +67,14 @@ void Panel::report_problem(const std::string& problem) {
   record_.problems.push_back(problem);
 }
 
-GaugeModule& Panel::module_for(const std::string& module_name) {
+std::filesystem::path Panel::module_path(const std::string& module_name) const {
   std::filesystem::path path = module_name;
   if (!path.has_parent_path() && path.extension() != kModuleSuffix) path = gauges_dir_ / (module_name + kModuleSuffix);
+  return path;
+}
+
+GaugeModule& Panel::module_for(const std::string& module_name) {
+  const std::filesystem::path path = module_path(module_name);
   const std::string key = path.lexically_normal().string();
   auto it = modules_.find(key);
   if (it != modules_.end()) return *it->second;
@@ -101,10 +109,14 @@ GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
   return *gauges_.back();
 }
 
-void Panel::add_layout(const PanelLayout& layout) {
+void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
   for (std::size_t w = 0; w < layout.windows.size(); ++w) {
-    windows_.push_back(layout.windows[w]);
-    for (const GaugePlacement& placement : layout.windows[w].gauges) add_gauge(placement, static_cast<int>(w));
+    PanelWindow window = layout.windows[w];
+    std::error_code ec;
+    if (skip_missing_modules)
+      std::erase_if(window.gauges, [&](const GaugePlacement& g) { return !std::filesystem::exists(module_path(g.module), ec); });
+    windows_.push_back(window);
+    for (const GaugePlacement& placement : window.gauges) add_gauge(placement, static_cast<int>(w));
   }
 }
 
@@ -293,7 +305,11 @@ void Panel::update() {
   record_.applied.insert(record_.applied.end(), applied.begin(), applied.end());
   sim_.advance_tick();
   record_.tick = sim_.token(1);
+  apu_stand_in_.take_state(sim_);
   for (auto& g : gauges_) update_gauge(*g);
+  // The APU gauge, drawn after every other, writes its state back.
+  if (auto found = apu_stand_in_.write_state(sim_))
+    record_call({{"call", "apu_stand_in"}, {"found", *found}, {"wrote", *apu_stand_in_.state()}});
 }
 
 GaugeInstance* Panel::gauge_at(double x, double y, int window) const {

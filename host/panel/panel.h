@@ -3,7 +3,8 @@
 // Installing a gauge sends pre-install (2) and pre-initialize (4). Each panel
 // update applies the key events queued since the last one, advances the tick
 // counter and then, gauge by gauge: pre-update (6), every element's own
-// variables refreshed and its update callbacks called, pre-draw (10). A
+// variables refreshed and its update callbacks called, pre-draw (10); last,
+// the stand-in for the APU gauge writes "apu" (sim/apu_stand_in.h). A
 // click goes to the child mouse rectangle under the point. Everything a
 // gauge does through the panel services is recorded for the trace.
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "../loader/gauge_module.h"
+#include "../sim/apu_stand_in.h"
 #include "../sim/sim.h"
 #include "panel_layout.h"
 #include "service_table.h"
@@ -81,7 +83,9 @@ public:
 
   // Loads the module (once per file) and installs the gauge. Throws LoadError.
   GaugeInstance& add_gauge(const GaugePlacement& placement, int window = 0);
-  void add_layout(const PanelLayout& layout);
+  // skip_missing_modules: a gauge whose module file is not there is left out
+  // (the built-in panel, while modules are still to be built).
+  void add_layout(const PanelLayout& layout, bool skip_missing_modules = false);
   // Modules side by side at their own sizes, as gauge00, gauge01, ... on one window.
   void add_gauges_in_a_row(const std::vector<std::string>& modules);
 
@@ -115,6 +119,7 @@ public:
   void play_sound(const char* path, void* module, UINT32 flags) override;
 
 private:
+  std::filesystem::path module_path(const std::string& module_name) const;
   GaugeModule& module_for(const std::string& module_name);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
@@ -127,6 +132,7 @@ private:
 
   Sim& sim_;
   std::filesystem::path gauges_dir_;
+  ApuStandIn apu_stand_in_; // the outside gauge that owns "apu"
   std::map<std::string, std::unique_ptr<GaugeModule>> modules_;
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;
   std::vector<PanelWindow> windows_;

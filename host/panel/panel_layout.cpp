@@ -109,31 +109,34 @@ const std::string& default_panel_cfg() {
   static const std::string cfg = R"([Window Titles]
 Window00=Main Panel
 
-// The regional jet's main panel: the primary flight display on the left, the
-// standby instruments beside it, the caution light on the glareshield, the
-// lights and anti-ice switches and the engine start buttons below.
+// The regional jet's main panel, captain's side: the stall light on the
+// glareshield, the primary flight display, the standby instruments in the
+// centre (combined standby display over the standby attitude indicator), the
+// standby compass up by the windshield, and the panel of lights, anti-ice,
+// sign and engine start switches on the right. The delayed event gauge draws
+// nothing; it sits in the corner.
 [Window00]
-size_mm=1000,600
-gauge00=pfd!kestrin, 30, 70
-gauge01=stall_warning!KESTRIN, 400, 10
-gauge02=standby_compass!KESTRIN, 600, 10
-gauge03=combi!kestrin, 390, 90
-gauge04=standby_attitude!KESTRIN, 400, 300
-gauge05=wing_light_switch!KESTRIN, 620, 250
-gauge06=strobe_light_switch!KESTRIN, 650, 250
-gauge07=taxi_light_switch!KESTRIN, 680, 250
-gauge08=nav_light_switch!KESTRIN, 710, 250
-gauge09=logo_light_switch!KESTRIN, 740, 250
-gauge10=beacon_light_switch!KESTRIN, 770, 250
-gauge11=anti_ice_1_switch!KESTRIN, 620, 340
-gauge12=anti_ice_2_switch!KESTRIN, 650, 340
-gauge13=pitot_heat_switch!KESTRIN, 680, 340
-gauge14=anti_ice_light!KESTRIN, 716, 347
-gauge15=seat_belts_switch!KESTRIN, 620, 430
-gauge16=no_smoking_switch!KESTRIN, 650, 430
-gauge17=engine_1_start!KESTRIN, 620, 520
-gauge18=engine_2_start!KESTRIN, 660, 520
-gauge19=delayed_event!KESTRIN, 900, 560
+size_mm=900,540
+gauge00=stall_warning!KESTRIN, 176, 14
+gauge01=pfd!kestrin, 40, 96
+gauge02=combi!kestrin, 405, 96
+gauge03=standby_attitude!KESTRIN, 415, 306
+gauge04=standby_compass!KESTRIN, 650, 24
+gauge05=wing_light_switch!KESTRIN, 631, 250
+gauge06=strobe_light_switch!KESTRIN, 671, 250
+gauge07=taxi_light_switch!KESTRIN, 711, 250
+gauge08=nav_light_switch!KESTRIN, 751, 250
+gauge09=logo_light_switch!KESTRIN, 791, 250
+gauge10=beacon_light_switch!KESTRIN, 831, 250
+gauge11=anti_ice_1_switch!KESTRIN, 631, 340
+gauge12=anti_ice_2_switch!KESTRIN, 671, 340
+gauge13=pitot_heat_switch!KESTRIN, 711, 340
+gauge14=anti_ice_light!KESTRIN, 746, 348
+gauge15=seat_belts_switch!KESTRIN, 631, 430
+gauge16=no_smoking_switch!KESTRIN, 671, 430
+gauge17=engine_1_start!KESTRIN, 746, 438
+gauge18=engine_2_start!KESTRIN, 786, 438
+gauge19=delayed_event!KESTRIN, 826, 506
 )";
   return cfg;
 }

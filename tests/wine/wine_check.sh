@@ -3,6 +3,7 @@
 #   wine_check.sh trace SCENARIO.json
 #   wine_check.sh fixture-trace SCENARIO.json   (on the test fixture modules)
 #   wine_check.sh inspect MODULE
+#   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte)
 set -euo pipefail
 mode=$1 what=$2
 native_bin=${KESTRIN_NATIVE_BIN:?}
@@ -23,6 +24,20 @@ trace() { # native gauges, windows gauges
 case $mode in
 trace) trace "$native_gauges" "$dist/gauges" ;;
 fixture-trace) trace "${KESTRIN_NATIVE_FIXTURES:?}" "$dist/fixtures" ;;
+render)
+  scenario=()
+  [ "$what" = panel ] || scenario=(--scenario "$what")
+  "$native_bin/kestrin-panel" render "${scenario[@]}" --gauges "$native_gauges" -o "$out/native.png"
+  [ "$what" = panel ] || scenario=(--scenario "$(rel "$what")")
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" render "${scenario[@]}" --gauges "$(rel "$dist/gauges")" \
+    -o "$(rel "$out")/windows.png"
+  if cmp -s "$out/native.png" "$out/windows.png"; then
+    echo "identical: $(wc -c <"$out/native.png") bytes of PNG"
+    exit 0
+  fi
+  echo "the Windows build draws differently ($what); the two PNGs differ"
+  exit 1
+  ;;
 inspect)
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
   wine "$(rel "$dist/bin/kestrin-panel.exe")" inspect "$(rel "$dist/gauges/$what.gau")" >"$out/windows.jsonl"

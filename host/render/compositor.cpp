@@ -1,0 +1,323 @@
+#include "compositor.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrin::render {
+
+namespace {
+
+constexpr std::int64_t kOne = 65536; // one texel in 16.16
+// A picture drawn at less than 1/8192 of its size shows nothing; refusing it
+// keeps every texel step within 32-bit fixed point.
+constexpr double kMaxTexelStep = 8192.0;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { // b > 0
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// The k in [0, n) for which start + k * step lies in [lo, hi]; false if none.
+bool steps_within(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, std::int64_t& k0,
+                  std::int64_t& k1) {
+  if (step == 0) return start >= lo && start <= hi;
+  if (step > 0) {
+    k0 = std::max(k0, ceil_div(lo - start, step));
+    k1 = std::min(k1, floor_div(hi - start, step));
+  } else {
+    k0 = std::max(k0, ceil_div(start - hi, -step));
+    k1 = std::min(k1, floor_div(start - lo, -step));
+  }
+  return k0 <= k1;
+}
+
+inline Pixel bilinear_scalar(const Pixel* p, int stride, unsigned fx, unsigned fy) {
+  const Pixel p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+  Pixel out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const unsigned c00 = (p00 >> shift) & 0xFF, c10 = (p10 >> shift) & 0xFF;
+    const unsigned c01 = (p01 >> shift) & 0xFF, c11 = (p11 >> shift) & 0xFF;
+    const unsigned top = (c00 * (256 - fx) + c10 * fx) >> 8;
+    const unsigned bottom = (c01 * (256 - fx) + c11 * fx) >> 8;
+    out |= ((top * (256 - fy) + bottom * fy) >> 8) << shift;
+  }
+  return out;
+}
+
+} // namespace
+
+namespace {
+
+// x * f / 255, rounded, on the two channels of 0x00XX00YY at once.
+inline std::uint32_t scale_pair(std::uint32_t x, unsigned f) {
+  x = x * f + 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+} // namespace
+
+Pixel over(Pixel dst, Pixel src) {
+  const unsigned a = alpha(src);
+  if (a == 255) return src;
+  if (src == 0) return dst;
+  const unsigned keep = 255 - a;
+  // Premultiplied: no channel of the sum exceeds 255, so the pairs cannot carry into each other.
+  const std::uint32_t rb = (src & 0x00FF00FFu) + scale_pair(dst & 0x00FF00FFu, keep);
+  const std::uint32_t ga = ((src >> 8) & 0x00FF00FFu) + scale_pair((dst >> 8) & 0x00FF00FFu, keep);
+  return rb | (ga << 8);
+}
+
+void draw_picture(const Target& target, const Picture& picture, int x, int y) {
+  const Rect area = target.gauge_clip().intersect(Rect::sized(x, y, picture.width(), picture.height()));
+  for (int gy = area.y0; gy < area.y1; ++gy) {
+    const Pixel* src = picture.image.row(gy - y);
+    Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x;
+    for (const Span& s : picture.opaque.row(gy - y)) {
+      const int a = std::max(s.x0 + x, area.x0), b = std::min(s.x1 + x, area.x1);
+      if (a < b) std::memcpy(dst + a, src + (a - x), static_cast<std::size_t>(b - a) * sizeof(Pixel));
+    }
+  }
+}
+
+void draw_picture_through_window(const Target& target, const Picture& picture, int x, int y, const SpanRows& window,
+                                 int window_x, int window_y) {
+  const Rect area = target.gauge_clip()
+                        .intersect(Rect::sized(x, y, picture.width(), picture.height()))
+                        .intersect(Rect{window_x, window_y, window_x + (1 << 20), window_y + window.height()});
+  for (int gy = area.y0; gy < area.y1; ++gy) {
+    const Pixel* src = picture.image.row(gy - y);
+    Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x;
+    const auto runs = picture.opaque.row(gy - y);
+    for (const Span& w : window.row(gy - window_y)) {
+      const int wa = std::max(w.x0 + window_x, area.x0), wb = std::min(w.x1 + window_x, area.x1);
+      if (wa >= wb) continue;
+      for (const Span& s : runs) {
+        const int a = std::max(s.x0 + x, wa), b = std::min(s.x1 + x, wb);
+        if (a < b) std::memcpy(dst + a, src + (a - x), static_cast<std::size_t>(b - a) * sizeof(Pixel));
+      }
+    }
+  }
+}
+
+void bilinear_row_scalar(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
+                         std::int32_t dv) {
+  const Pixel* base = picture.row(0);
+  const int stride = picture.stride();
+  std::uint32_t uu = static_cast<std::uint32_t>(u), vv = static_cast<std::uint32_t>(v);
+  for (int k = 0; k < count; ++k, uu += static_cast<std::uint32_t>(du), vv += static_cast<std::uint32_t>(dv)) {
+    const std::int32_t su = static_cast<std::int32_t>(uu), sv = static_cast<std::int32_t>(vv);
+    const Pixel* p = base + static_cast<std::ptrdiff_t>(sv >> 16) * stride + (su >> 16);
+    if ((p[0] | p[1] | p[stride] | p[stride + 1]) == 0) continue;
+    // Among four equal texels the sample is that texel, as the arithmetic would give.
+    const bool flat = p[0] == p[1] && p[0] == p[stride] && p[0] == p[stride + 1];
+    const Pixel s = flat ? p[0] : bilinear_scalar(p, stride, (su >> 8) & 0xFF, (sv >> 8) & 0xFF);
+    dst[k] = over(dst[k], s);
+  }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Per fraction f (0..255): the horizontal weights of a texel pair in 16-bit
+// lanes, four of 256 - f for the left texel and four of f for the right, and
+// the vertical weight f four times. Looked up, not built, in the inner loop.
+struct WeightTables {
+  alignas(16) std::uint16_t horizontal[256][8];
+  alignas(16) std::uint16_t vertical[256][4];
+};
+constexpr WeightTables make_weight_tables() {
+  WeightTables t{};
+  for (int f = 0; f < 256; ++f)
+    for (int lane = 0; lane < 4; ++lane) {
+      t.horizontal[f][lane] = static_cast<std::uint16_t>(256 - f);
+      t.horizontal[f][lane + 4] = static_cast<std::uint16_t>(f);
+      t.vertical[f][lane] = static_cast<std::uint16_t>(f);
+    }
+  return t;
+}
+constexpr WeightTables kWeights = make_weight_tables();
+
+// Two bilinear samples, a and b, as 16-bit lanes [a.rgba, b.rgba]; null when all eight texels are transparent.
+inline bool sample_pair(const Pixel* base, int stride, std::int32_t ua, std::int32_t va, std::int32_t ub, std::int32_t vb,
+                        __m128i& out) {
+  const __m128i zero = _mm_setzero_si128();
+  const Pixel* pa = base + static_cast<std::ptrdiff_t>(va >> 16) * stride + (ua >> 16);
+  const Pixel* pb = base + static_cast<std::ptrdiff_t>(vb >> 16) * stride + (ub >> 16);
+  const __m128i a_top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa));
+  const __m128i a_bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + stride));
+  const __m128i b_top8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb));
+  const __m128i b_bot8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + stride));
+  const __m128i any = _mm_or_si128(_mm_or_si128(a_top8, a_bot8), _mm_or_si128(b_top8, b_bot8));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) return false;
+
+  const __m128i wxa = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.horizontal[(ua >> 8) & 0xFF]));
+  const __m128i wxb = _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.horizontal[(ub >> 8) & 0xFF]));
+  const __m128i at = _mm_mullo_epi16(_mm_unpacklo_epi8(a_top8, zero), wxa);
+  const __m128i ab = _mm_mullo_epi16(_mm_unpacklo_epi8(a_bot8, zero), wxa);
+  const __m128i bt = _mm_mullo_epi16(_mm_unpacklo_epi8(b_top8, zero), wxb);
+  const __m128i bb = _mm_mullo_epi16(_mm_unpacklo_epi8(b_bot8, zero), wxb);
+  // [a's row, b's row], left and right added
+  const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(at, bt), _mm_unpackhi_epi64(at, bt)), 8);
+  const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ab, bb), _mm_unpackhi_epi64(ab, bb)), 8);
+  const __m128i wy1 =
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kWeights.vertical[(va >> 8) & 0xFF])),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kWeights.vertical[(vb >> 8) & 0xFF])));
+  const __m128i wy0 = _mm_sub_epi16(_mm_set1_epi16(256), wy1);
+  out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy1)), 8);
+  return true;
+}
+
+// s (16-bit lanes of two premultiplied pixels) over the two 16-bit-laned pixels d, packed to bytes.
+inline __m128i over_pair(__m128i s, __m128i d8) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i dw = _mm_unpacklo_epi8(d8, zero);
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(_mm_set1_epi16(255), a)), _mm_set1_epi16(128));
+  x = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_packus_epi16(_mm_add_epi16(s, x), zero);
+}
+
+} // namespace
+
+// Whether the four texels [t00 t10 t01 t11] of a sample are one colour; then the sample is that colour.
+inline bool flat(__m128i texels) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(texels, _mm_shuffle_epi32(texels, 0))) == 0xFFFF;
+}
+
+void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
+                       std::int32_t dv) {
+  const Pixel* base = picture.row(0);
+  const int stride = picture.stride();
+  const __m128i zero = _mm_setzero_si128();
+  std::uint32_t uu = static_cast<std::uint32_t>(u), vv = static_cast<std::uint32_t>(v);
+  const std::uint32_t sdu = static_cast<std::uint32_t>(du), sdv = static_cast<std::uint32_t>(dv);
+  int k = 0;
+  for (; k + 1 < count; k += 2, uu += 2 * sdu, vv += 2 * sdv) {
+    const auto ua = static_cast<std::int32_t>(uu), va = static_cast<std::int32_t>(vv);
+    const auto ub = static_cast<std::int32_t>(uu + sdu), vb = static_cast<std::int32_t>(vv + sdv);
+    Pixel* d = dst + k;
+    // Most of a picture is flat colour: a sample among four equal texels is that texel, exactly
+    // what the arithmetic below would give.
+    const Pixel* pa = base + static_cast<std::ptrdiff_t>(va >> 16) * stride + (ua >> 16);
+    const Pixel* pb = base + static_cast<std::ptrdiff_t>(vb >> 16) * stride + (ub >> 16);
+    const __m128i ta = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + stride)));
+    const __m128i tb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + stride)));
+    if (flat(ta) && flat(tb)) {
+      const __m128i two = _mm_unpacklo_epi32(ta, tb); // [a, b, ...]
+      const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(two, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+      if ((opaque & 0x88) == 0x88) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), two); // both opaque: they replace what is there
+      } else if ((_mm_movemask_epi8(_mm_cmpeq_epi8(two, zero)) & 0xFF) != 0xFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                         over_pair(_mm_unpacklo_epi8(two, zero), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d))));
+      }
+      continue;
+    }
+    __m128i s;
+    if (!sample_pair(base, stride, ua, va, ub, vb, s)) continue;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), over_pair(s, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d))));
+  }
+  if (k < count) { // the odd last one, sampled twice and stored once
+    const auto ua = static_cast<std::int32_t>(uu), va = static_cast<std::int32_t>(vv);
+    __m128i s;
+    if (sample_pair(base, stride, ua, va, ua, va, s))
+      dst[k] = static_cast<Pixel>(_mm_cvtsi128_si32(over_pair(s, _mm_cvtsi32_si128(static_cast<int>(dst[k])))));
+  }
+}
+#endif
+
+void draw_mapped(const Target& target, const Image& picture, const Rect& content, const Affine& picture_to_gauge,
+                 const SpanRows* window, int window_x, int window_y) {
+  const Rect c = content.intersect(picture.bounds());
+  if (c.empty()) return;
+  const Affine inv = picture_to_gauge.inverse();
+  for (double c : {inv.xx, inv.xy, inv.yx, inv.yy, inv.x0, inv.y0})
+    if (!std::isfinite(c)) return;
+  for (double c : {inv.xx, inv.xy, inv.yx, inv.yy})
+    if (std::abs(c) > kMaxTexelStep) return;
+
+  // Where the content's texels (and the transparent ring of texels around it) can reach.
+  Affine content_to_gauge = picture_to_gauge;
+  content_to_gauge.x0 = picture_to_gauge.map_x(c.x0, c.y0);
+  content_to_gauge.y0 = picture_to_gauge.map_y(c.x0, c.y0);
+  const Rect reach = content_to_gauge.bounds_of(c.width(), c.height());
+  Rect area = target.gauge_clip().intersect(Rect{reach.x0 - 1, reach.y0 - 1, reach.x1 + 1, reach.y1 + 1});
+  if (window) area = area.intersect(Rect{area.x0, window_y, area.x1, window_y + window->height()});
+  if (area.empty()) return;
+
+  // Samples whose four texels all lie outside the content draw nothing.
+  const std::int64_t u_lo = static_cast<std::int64_t>(c.x0 - 1) * kOne, u_hi = static_cast<std::int64_t>(c.x1) * kOne - 1;
+  const std::int64_t v_lo = static_cast<std::int64_t>(c.y0 - 1) * kOne, v_hi = static_cast<std::int64_t>(c.y1) * kOne - 1;
+  const std::int64_t du = std::llround(inv.xx * kOne), dv = std::llround(inv.yx * kOne);
+
+  auto sample_span = [&](int gy, int xa, int xb) {
+    const double sx = inv.xx * (xa + 0.5) + inv.xy * (gy + 0.5) + inv.x0 - 0.5;
+    const double sy = inv.yx * (xa + 0.5) + inv.yy * (gy + 0.5) + inv.y0 - 0.5;
+    if (std::abs(sx) > 1e9 || std::abs(sy) > 1e9) return; // nowhere near the picture
+    const std::int64_t u0 = std::llround(sx * kOne), v0 = std::llround(sy * kOne);
+    std::int64_t k0 = 0, k1 = xb - xa - 1;
+    if (!steps_within(u0, du, u_lo, u_hi, k0, k1) || !steps_within(v0, dv, v_lo, v_hi, k0, k1)) return;
+    Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x + xa + k0;
+    const auto u = static_cast<std::int32_t>(u0 + k0 * du), v = static_cast<std::int32_t>(v0 + k0 * dv);
+    const int n = static_cast<int>(k1 - k0 + 1);
+#if defined(__SSE2__)
+    bilinear_row_sse2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+#else
+    bilinear_row_scalar(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+#endif
+  };
+
+  for (int gy = area.y0; gy < area.y1; ++gy) {
+    if (!window) {
+      sample_span(gy, area.x0, area.x1);
+      continue;
+    }
+    for (const Span& s : window->row(gy - window_y)) {
+      const int a = std::max(s.x0 + window_x, area.x0), b = std::min(s.x1 + window_x, area.x1);
+      if (a < b) sample_span(gy, a, b);
+    }
+  }
+}
+
+void draw_coverage(const Target& target, const std::uint8_t* coverage, int width, int height, int stride, int x, int y,
+                   Pixel colour) {
+  const Rect area = target.gauge_clip().intersect(Rect::sized(x, y, width, height));
+  for (int gy = area.y0; gy < area.y1; ++gy) {
+    const std::uint8_t* c = coverage + static_cast<std::ptrdiff_t>(gy - y) * stride - x;
+    Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x;
+    for (int gx = area.x0; gx < area.x1; ++gx) {
+      const unsigned a = c[gx];
+      if (a == 0) continue;
+      if (a == 255 && alpha(colour) == 255) {
+        dst[gx] = colour;
+        continue;
+      }
+      const Pixel src = scale_pair(colour & 0x00FF00FFu, a) | (scale_pair((colour >> 8) & 0x00FF00FFu, a) << 8);
+      dst[gx] = over(dst[gx], src);
+    }
+  }
+}
+
+void draw_frame(const Target& target, const Rect& r, Pixel colour) {
+  if (r.empty()) return;
+  auto paint = [&](const Rect& line) {
+    const Rect area = target.gauge_clip().intersect(line);
+    for (int gy = area.y0; gy < area.y1; ++gy) {
+      Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x;
+      for (int gx = area.x0; gx < area.x1; ++gx) dst[gx] = over(dst[gx], colour);
+    }
+  };
+  paint({r.x0, r.y0, r.x1, r.y0 + 1});
+  if (r.height() > 1) paint({r.x0, r.y1 - 1, r.x1, r.y1});
+  paint({r.x0, r.y0 + 1, r.x0 + 1, r.y1 - 1});
+  if (r.width() > 1) paint({r.x1 - 1, r.y0 + 1, r.x1, r.y1 - 1});
+}
+
+} // namespace kestrin::render

@@ -1,0 +1,115 @@
+#include "outlines.h"
+
+#include <cmath>
+
+namespace kestrin::render {
+
+namespace {
+
+constexpr int kLabelHeight = 12;
+constexpr int kMaxMouseRects = 256;
+constexpr Pixel kLabelBacking = pixel(0, 0, 0, 170);
+constexpr Pixel kMouseColour = pixel(255, 214, 0);
+
+Pixel kind_colour(UINT32 kind) {
+  switch (kind) {
+  case ELEMENT_TYPE_STATIC_IMAGE: return pixel(150, 150, 150);
+  case ELEMENT_TYPE_NEEDLE: return pixel(255, 90, 90);
+  case ELEMENT_TYPE_STRING: return pixel(90, 230, 110);
+  case ELEMENT_TYPE_SLIDER: return pixel(240, 110, 240);
+  case ELEMENT_TYPE_ICON: return pixel(255, 160, 60);
+  case ELEMENT_TYPE_MOVING_IMAGE: return pixel(80, 210, 255);
+  case ELEMENT_TYPE_SPRITE: return pixel(120, 140, 255);
+  }
+  return pixel(255, 255, 255);
+}
+
+Pixel dimmed(Pixel p) { return pixel(red(p) / 2, green(p) / 2, blue(p) / 2, 128); }
+
+// Gauge pixels to the panel pixels of a gauge drawn at its placed size.
+Rect on_panel(const PlacedGauge& g, const Rect& r) {
+  const double sx = g.view.width > 0 ? static_cast<double>(g.rect.width()) / g.view.width : 1;
+  const double sy = g.view.height > 0 ? static_cast<double>(g.rect.height()) / g.view.height : 1;
+  auto fx = [&](int x) { return g.rect.x0 + static_cast<int>(std::floor(x * sx)); };
+  auto fy = [&](int y) { return g.rect.y0 + static_cast<int>(std::floor(y * sy)); };
+  auto cx = [&](int x) { return g.rect.x0 + static_cast<int>(std::ceil(x * sx)); };
+  auto cy = [&](int y) { return g.rect.y0 + static_cast<int>(std::ceil(y * sy)); };
+  return {fx(r.x0), fy(r.y0), cx(r.x1), cy(r.y1)};
+}
+
+// A label on a dark backing at (x, y), moved down past the labels already placed so none hides another.
+void label(Image& panel, Face* face, const std::string& text, int x, int y, Pixel colour, std::vector<Rect>& placed) {
+  if (face == nullptr) return;
+  Rect r = Rect::sized(x, y, face->advance(text, kLabelHeight) + 2, kLabelHeight);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const Rect& other : placed)
+      if (!r.intersect(other).empty()) {
+        r = r.translate(0, other.y1 - r.y0);
+        moved = true;
+      }
+  }
+  placed.push_back(r);
+  const Rect backing = r.intersect(panel.bounds());
+  for (int yy = backing.y0; yy < backing.y1; ++yy)
+    for (int xx = backing.x0; xx < backing.x1; ++xx) panel.set(xx, yy, over(panel.at(xx, yy), kLabelBacking));
+  face->draw(Target{&panel, 0, 0, panel.bounds()}, text, r.x0 + 1, r.y0, kLabelHeight, colour);
+}
+
+// The cursor as a label short enough for a small hot spot.
+const char* cursor_label(SINT32 cursor) {
+  switch (cursor) {
+  case CURSOR_UPARROW: return "up";
+  case CURSOR_DOWNARROW: return "down";
+  case CURSOR_HAND: return "hand";
+  case CURSOR_NONE: return "none";
+  }
+  return "other";
+}
+
+} // namespace
+
+std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height) {
+  std::vector<MouseArea> areas;
+  if (rects == nullptr) return areas;
+  PIXBOX parent{0, 0, gauge_width, gauge_height};
+  for (int i = 0; i < kMaxMouseRects && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
+    const MOUSERECT& r = rects[i];
+    if (r.rect_type == MOUSE_RECT_PARENT) {
+      parent = r.relative_box;
+      if (parent.size_x == 0 && parent.size_y == 0) parent = PIXBOX{0, 0, gauge_width, gauge_height};
+    } else if (r.rect_type == MOUSE_RECT_CHILD) {
+      areas.push_back({Rect::sized(parent.x + r.relative_box.x, parent.y + r.relative_box.y, r.relative_box.size_x,
+                                   r.relative_box.size_y),
+                       r.cursor});
+    }
+  }
+  return areas;
+}
+
+void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
+  const Target t{&panel, 0, 0, panel.bounds()};
+  std::vector<Rect> labels;
+  for (std::size_t i = 0; i < g.view.elements.size(); ++i) {
+    const auto bounds = element_bounds(g.view, i);
+    if (!bounds || bounds->empty()) continue;
+    const bool hidden = i < g.view.states.size() && g.view.states[i].hidden;
+    const Pixel colour = hidden ? dimmed(kind_colour(g.view.elements[i]->element_type))
+                                : kind_colour(g.view.elements[i]->element_type);
+    const Rect r = on_panel(g, *bounds).intersect(g.rect);
+    draw_frame(t, r, colour);
+    label(panel, face, std::to_string(i + 1), r.x0 + 1, r.y0 + 1, colour, labels);
+  }
+}
+
+void draw_mouse_outlines(Image& panel, const PlacedGauge& g, Face* face) {
+  const Target t{&panel, 0, 0, panel.bounds()};
+  std::vector<Rect> labels;
+  for (const MouseArea& a : child_mouse_areas(g.view.mouse_rects, g.view.width, g.view.height)) {
+    const Rect r = on_panel(g, a.rect);
+    draw_frame(t, r, kMouseColour);
+    label(panel, face, cursor_label(a.cursor), r.x0 + 1, r.y0 + 1, kMouseColour, labels);
+  }
+}
+
+} // namespace kestrin::render

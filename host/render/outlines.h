@@ -1,0 +1,22 @@
+// Outlines for gauge authors, drawn over the panel: each element's bounds
+// with its chain number (hidden elements dimmed), and each child mouse
+// rectangle with the cursor it shows.
+#pragma once
+
+#include "image.h"
+#include "panel_renderer.h"
+#include "text.h"
+
+namespace kestrin::render {
+
+void draw_element_outlines(Image& panel, const PlacedGauge& gauge, Face* face);
+void draw_mouse_outlines(Image& panel, const PlacedGauge& gauge, Face* face);
+
+// The child mouse rectangles of a gauge in gauge pixels, with their cursors.
+struct MouseArea {
+  Rect rect;
+  SINT32 cursor;
+};
+std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height);
+
+} // namespace kestrin::render

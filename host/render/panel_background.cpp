@@ -1,0 +1,185 @@
+#include "panel_background.h"
+
+#include <cmath>
+
+namespace kestrin::render {
+
+namespace {
+
+enum class Furniture { none, screen, instrument_case };
+
+struct PanelPlace {
+  std::string_view module;
+  Furniture furniture;
+  std::string_view label;   // lettering below the gauge
+  std::string_view section; // neighbours of one section share a plate with this title
+};
+
+// clang-format off
+constexpr PanelPlace kPlaces[] = {
+  // module                 behind the gauge               label        section
+  {"pfd",                   Furniture::screen,             "",          ""},
+  {"combi",                 Furniture::instrument_case,    "",          ""},
+  {"standby_attitude",      Furniture::instrument_case,    "",          ""},
+  {"standby_compass",       Furniture::instrument_case,    "",          ""},
+  {"stall_warning",         Furniture::none,               "",          ""},
+  {"wing_light_switch",     Furniture::none,               "WING",      "EXTERIOR LIGHTS"},
+  {"strobe_light_switch",   Furniture::none,               "STROBE",    "EXTERIOR LIGHTS"},
+  {"taxi_light_switch",     Furniture::none,               "TAXI",      "EXTERIOR LIGHTS"},
+  {"nav_light_switch",      Furniture::none,               "NAV",       "EXTERIOR LIGHTS"},
+  {"logo_light_switch",     Furniture::none,               "LOGO",      "EXTERIOR LIGHTS"},
+  {"beacon_light_switch",   Furniture::none,               "BEACON",    "EXTERIOR LIGHTS"},
+  {"anti_ice_1_switch",     Furniture::none,               "ENG 1",     "ANTI-ICE"},
+  {"anti_ice_2_switch",     Furniture::none,               "ENG 2",     "ANTI-ICE"},
+  {"pitot_heat_switch",     Furniture::none,               "PITOT",     "ANTI-ICE"},
+  {"anti_ice_light",        Furniture::none,               "ON",        "ANTI-ICE"},
+  {"seat_belts_switch",     Furniture::none,               "BELTS",     "SIGNS"},
+  {"no_smoking_switch",     Furniture::none,               "NO SMK",    "SIGNS"},
+  {"engine_1_start",        Furniture::none,               "ENG 1",     "START"},
+  {"engine_2_start",        Furniture::none,               "ENG 2",     "START"},
+};
+// clang-format on
+
+constexpr int kLetteringHeight = 13;
+constexpr int kNeighbourGap = 45; // pixels between gauges of one plate, at most
+
+const PanelPlace* place_of(std::string_view module) {
+  for (const PanelPlace& p : kPlaces)
+    if (p.module == module) return &p;
+  return nullptr;
+}
+
+constexpr Pixel kPanelTop = pixel(60, 64, 69);
+constexpr Pixel kPanelBottom = pixel(45, 48, 52);
+constexpr Pixel kBezel = pixel(30, 32, 35);
+constexpr Pixel kBezelEdge = pixel(78, 82, 88);
+constexpr Pixel kScreen = pixel(6, 7, 9);
+constexpr Pixel kCase = pixel(27, 29, 31);
+constexpr Pixel kScrew = pixel(88, 92, 97);
+constexpr Pixel kLettering = pixel(168, 174, 180);
+constexpr Pixel kPlate = pixel(40, 43, 47);
+constexpr Pixel kPlateEdge = pixel(70, 74, 80);
+constexpr Pixel kTitle = pixel(128, 134, 140);
+
+Pixel mix(Pixel a, Pixel b, double t) {
+  auto m = [t](unsigned x, unsigned y) { return static_cast<unsigned>(std::lround(x + (static_cast<double>(y) - x) * t)); };
+  return pixel(m(red(a), red(b)), m(green(a), green(b)), m(blue(a), blue(b)));
+}
+
+Pixel with_coverage(Pixel c, double coverage) {
+  const auto a = static_cast<unsigned>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255));
+  return pixel(red(c) * a / 255, green(c) * a / 255, blue(c) * a / 255, a);
+}
+
+// A filled rounded rectangle, its edge anti-aliased by the distance to it.
+void rounded_rect(Image& image, double x0, double y0, double x1, double y1, double radius, Pixel colour) {
+  const Rect area = Rect{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                         static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))}
+                        .intersect(image.bounds());
+  for (int y = area.y0; y < area.y1; ++y)
+    for (int x = area.x0; x < area.x1; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double dx = std::max({x0 + radius - px, px - (x1 - radius), 0.0});
+      const double dy = std::max({y0 + radius - py, py - (y1 - radius), 0.0});
+      const double outside = std::hypot(dx, dy) - radius;
+      const double inside = std::min({px - x0, x1 - px, py - y0, y1 - py});
+      const double coverage = (dx > 0 && dy > 0) ? 0.5 - outside : std::min(0.5 + inside, 1.0);
+      if (coverage > 0) image.set(x, y, over(image.at(x, y), with_coverage(colour, coverage)));
+    }
+}
+
+void disc(Image& image, double cx, double cy, double r, Pixel colour) {
+  const Rect area = Rect{static_cast<int>(cx - r) - 1, static_cast<int>(cy - r) - 1, static_cast<int>(cx + r) + 2,
+                         static_cast<int>(cy + r) + 2}
+                        .intersect(image.bounds());
+  for (int y = area.y0; y < area.y1; ++y)
+    for (int x = area.x0; x < area.x1; ++x) {
+      const double coverage = r + 0.5 - std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      if (coverage > 0) image.set(x, y, over(image.at(x, y), with_coverage(colour, coverage)));
+    }
+}
+
+void screen_behind(Image& image, const Rect& r) {
+  constexpr double bezel = 9;
+  rounded_rect(image, r.x0 - bezel - 1, r.y0 - bezel - 1, r.x1 + bezel + 1, r.y1 + bezel + 1, 7, kBezelEdge);
+  rounded_rect(image, r.x0 - bezel, r.y0 - bezel, r.x1 + bezel, r.y1 + bezel, 6, kBezel);
+  image.fill(r, kScreen);
+}
+
+void case_behind(Image& image, const Rect& r) {
+  const double inset = 2, radius = std::min(r.width(), r.height()) * 0.12;
+  rounded_rect(image, r.x0 + inset - 1, r.y0 + inset - 1, r.x1 - inset + 1, r.y1 - inset + 1, radius + 1, kBezelEdge);
+  rounded_rect(image, r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset, radius, kCase);
+  // Four screw heads in the corners the round face leaves free.
+  const double s = radius * 0.55 + inset + 3;
+  for (const double cx : {r.x0 + s, r.x1 - s})
+    for (const double cy : {r.y0 + s, r.y1 - s}) disc(image, cx, cy, 2.6, kScrew);
+}
+
+// Gauges of one section side by side on a row, and the plate they share.
+struct Plate {
+  std::string_view title;
+  Rect gauges;
+};
+
+std::vector<Plate> plates_of(std::span<const PlacedGauge> gauges) {
+  std::vector<Plate> plates;
+  for (const PlacedGauge& g : gauges) {
+    const PanelPlace* p = place_of(g.module);
+    if (!p || p->section.empty()) continue;
+    const int cy = (g.rect.y0 + g.rect.y1) / 2;
+    Plate* joined = nullptr;
+    for (Plate& plate : plates) {
+      const bool same_row = cy >= plate.gauges.y0 && cy < plate.gauges.y1;
+      const bool near = g.rect.x0 <= plate.gauges.x1 + kNeighbourGap && g.rect.x1 >= plate.gauges.x0 - kNeighbourGap;
+      if (plate.title == p->section && same_row && near) joined = &plate;
+    }
+    if (joined)
+      joined->gauges = {std::min(joined->gauges.x0, g.rect.x0), std::min(joined->gauges.y0, g.rect.y0),
+                        std::max(joined->gauges.x1, g.rect.x1), std::max(joined->gauges.y1, g.rect.y1)};
+    else
+      plates.push_back({p->section, g.rect});
+  }
+  return plates;
+}
+
+void plate_behind(Image& image, const Plate& plate, Face* face) {
+  const Rect& r = plate.gauges;
+  const double x0 = r.x0 - 14, x1 = r.x1 + 14, y0 = r.y0 - 18, y1 = r.y1 + 20;
+  rounded_rect(image, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 5, kPlateEdge);
+  rounded_rect(image, x0, y0, x1, y1, 4, kPlate);
+  if (face) face->draw(Target{&image, 0, 0, image.bounds()}, plate.title, static_cast<int>(x0) + 6,
+                       static_cast<int>(y0) + 2, kLetteringHeight, kTitle);
+}
+
+} // namespace
+
+std::string_view panel_label(std::string_view module) {
+  const PanelPlace* p = place_of(module);
+  return p ? p->label : std::string_view{};
+}
+
+void paint_panel_background(Image& panel, std::span<const PlacedGauge> gauges, Face* face) {
+  const int h = std::max(panel.height() - 1, 1);
+  for (int y = 0; y < panel.height(); ++y) {
+    const Pixel c = mix(kPanelTop, kPanelBottom, static_cast<double>(y) / h);
+    std::fill(panel.row(y), panel.row(y) + panel.width(), c);
+  }
+  for (const PlacedGauge& g : gauges) {
+    const PanelPlace* p = place_of(g.module);
+    if (!p) continue;
+    if (p->furniture == Furniture::screen) screen_behind(panel, g.rect);
+    if (p->furniture == Furniture::instrument_case) case_behind(panel, g.rect);
+  }
+  for (const Plate& plate : plates_of(gauges)) plate_behind(panel, plate, face);
+  if (face == nullptr) return;
+  const Target target{&panel, 0, 0, panel.bounds()};
+  for (const PlacedGauge& g : gauges) {
+    const std::string_view label = panel_label(g.module);
+    if (label.empty()) continue;
+    const int x = (g.rect.x0 + g.rect.x1) / 2 - face->advance(label, kLetteringHeight) / 2;
+    face->draw(target, label, x, g.rect.y1 + 3, kLetteringHeight, kLettering);
+  }
+}
+
+} // namespace kestrin::render

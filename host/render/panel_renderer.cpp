@@ -1,0 +1,177 @@
+#include "panel_renderer.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "outlines.h"
+#include "panel_background.h"
+
+namespace kestrin::render {
+
+PanelRenderer::PanelRenderer(RenderSettings settings)
+    : settings_(std::move(settings)), context_(settings_.font, settings_.report) {}
+
+PanelRenderer::~PanelRenderer() = default;
+
+const BitmapSet& PanelRenderer::bitmaps_of(const GaugeModule& module) {
+  auto& set = bitmaps_[{&module, module.path().string()}];
+  if (!set) set = BitmapSet::of_module(module, [this](const std::string& line) { context_.report(line); });
+  return *set;
+}
+
+std::vector<PlacedGauge> PanelRenderer::placed_gauges(const Panel& panel, int window) {
+  std::vector<PlacedGauge> placed;
+  for (const auto& g : panel.gauges()) {
+    if (g->window != window) continue;
+    PlacedGauge p;
+    p.key = g.get();
+    p.module = g->module->name();
+    p.view.name = g->id + " (" + p.module + ")";
+    p.view.width = g->width;
+    p.view.height = g->height;
+    p.view.elements = g->elements;
+    p.view.states = g->states;
+    p.view.bitmaps = &bitmaps_of(*g->module);
+    p.view.mouse_rects = g->gauge().mouse_rect;
+    p.rect = Rect::sized(g->placement.x, g->placement.y, g->drawn_width(), g->drawn_height());
+    placed.push_back(std::move(p));
+  }
+  return placed;
+}
+
+void PanelRenderer::window_size(const Panel& panel, int window, std::span<const PlacedGauge> gauges, int& width,
+                                int& height) {
+  width = height = 0;
+  if (window >= 0 && window < static_cast<int>(panel.windows().size())) {
+    width = panel.windows()[static_cast<std::size_t>(window)].width;
+    height = panel.windows()[static_cast<std::size_t>(window)].height;
+  }
+  if (width > 0 && height > 0) return;
+  // A window without size_mm is as large as its gauges reach.
+  for (const PlacedGauge& g : gauges) width = std::max(width, g.rect.x1), height = std::max(height, g.rect.y1);
+}
+
+DrawStats PanelRenderer::draw(const Panel& panel, int window) {
+  const std::vector<PlacedGauge> gauges = placed_gauges(panel, window);
+  int width, height;
+  window_size(panel, window, gauges, width, height);
+  return draw(width, height, gauges);
+}
+
+bool PanelRenderer::same_layout(int width, int height, std::span<const PlacedGauge> gauges) const {
+  if (width != image_.width() || height != image_.height() || gauges.size() != drawn_.size()) return false;
+  for (std::size_t i = 0; i < gauges.size(); ++i)
+    if (gauges[i].key != drawn_[i].key || gauges[i].rect != drawn_[i].rect || gauges[i].module != drawn_[i].module)
+      return false;
+  return true;
+}
+
+bool PanelRenderer::shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states) {
+  if (shown.size() != states.size()) return false;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const Shown& s = shown[i];
+    const ElementState& st = states[i];
+    // Bit for bit, so that a NaN that stays a NaN counts as unchanged.
+    if (s.hidden != st.hidden || std::memcmp(s.values, st.values, sizeof s.values) != 0 || s.text != st.text) return false;
+  }
+  return true;
+}
+
+void PanelRenderer::remember(std::vector<Shown>& shown, std::span<const ElementState> states) {
+  shown.resize(states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    std::memcpy(shown[i].values, states[i].values, sizeof shown[i].values);
+    shown[i].hidden = states[i].hidden;
+    shown[i].text = states[i].text;
+  }
+}
+
+void PanelRenderer::draw_placed(const PlacedGauge& g, Drawn& drawn, const Rect& clip) {
+  const GaugeView& v = g.view;
+  if (g.rect.width() == v.width && g.rect.height() == v.height) {
+    draw_gauge(v, Target{&image_, g.rect.x0, g.rect.y0, clip}, context_);
+    return;
+  }
+  // Another size: the gauge at its own size first, then scaled onto the panel.
+  if (!drawn.canvas_current || drawn.canvas.width() != v.width || drawn.canvas.height() != v.height) {
+    drawn.canvas = Image(v.width, v.height);
+    draw_gauge(v, Target{&drawn.canvas, 0, 0, drawn.canvas.bounds()}, context_);
+    drawn.canvas_current = true;
+  }
+  if (v.width <= 0 || v.height <= 0) return;
+  Affine scale;
+  scale.xx = static_cast<double>(g.rect.width()) / v.width;
+  scale.yy = static_cast<double>(g.rect.height()) / v.height;
+  scale.x0 = g.rect.x0;
+  scale.y0 = g.rect.y0;
+  draw_mapped(Target{&image_, 0, 0, clip.intersect(g.rect)}, drawn.canvas, drawn.canvas.bounds(), scale);
+}
+
+void PanelRenderer::draw_outlines(std::span<const PlacedGauge> gauges) {
+  Face* face = context_.fonts().workbench_face();
+  for (const PlacedGauge& g : gauges) {
+    if (settings_.outline_elements) draw_element_outlines(image_, g, face);
+    if (settings_.outline_mouse) draw_mouse_outlines(image_, g, face);
+  }
+}
+
+DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge> gauges) {
+  if (width > kMaxWindowSide || height > kMaxWindowSide)
+    throw std::runtime_error("the window is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels; at most " + std::to_string(kMaxWindowSide) + " each way can be drawn");
+  DrawStats stats;
+  const bool outlines = settings_.outline_elements || settings_.outline_mouse;
+  if (!same_layout(width, height, gauges)) {
+    full_redraw_ = true;
+    background_ = Image(width, height);
+    if (settings_.panel_background) paint_panel_background(background_, gauges, context_.fonts().workbench_face());
+    image_ = Image(width, height);
+    drawn_.assign(gauges.size(), Drawn{});
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+      drawn_[i].key = gauges[i].key;
+      drawn_[i].rect = gauges[i].rect;
+      drawn_[i].module = gauges[i].module;
+    }
+  }
+
+  std::vector<char> changed(gauges.size(), 0);
+  bool any = false;
+  for (std::size_t i = 0; i < gauges.size(); ++i) {
+    changed[i] = full_redraw_ || !shows_the_same(drawn_[i].shown, gauges[i].view.states);
+    any = any || changed[i];
+  }
+  // The outlines are drawn over neighbouring gauges too: with them, any change redraws all.
+  if (outlines && any) full_redraw_ = true;
+
+  if (full_redraw_) {
+    image_.copy_from(background_, image_.bounds());
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+      drawn_[i].canvas_current = false;
+      draw_placed(gauges[i], drawn_[i], image_.bounds());
+      remember(drawn_[i].shown, gauges[i].view.states);
+    }
+    if (outlines) draw_outlines(gauges);
+    stats.drawn = static_cast<int>(gauges.size());
+    full_redraw_ = false;
+    return stats;
+  }
+
+  for (std::size_t i = 0; i < gauges.size(); ++i)
+    if (changed[i]) drawn_[i].canvas_current = false;
+  for (std::size_t i = 0; i < gauges.size(); ++i) {
+    if (!changed[i]) {
+      ++stats.unchanged;
+      continue;
+    }
+    ++stats.drawn;
+    const Rect damage = gauges[i].rect.intersect(image_.bounds());
+    image_.copy_from(background_, damage);
+    // Everything under and over the damaged rectangle, in panel order.
+    for (std::size_t j = 0; j < gauges.size(); ++j)
+      if (!gauges[j].rect.intersect(damage).empty()) draw_placed(gauges[j], drawn_[j], damage);
+    remember(drawn_[i].shown, gauges[i].view.states);
+  }
+  return stats;
+}
+
+} // namespace kestrin::render

@@ -1,0 +1,97 @@
+// Drawing a panel window: the panel background, then every gauge at its
+// place in the layout (scaled where the layout gives it another size), then
+// the outlines a gauge author asked for.
+//
+// Damage tracking: the renderer remembers what each gauge showed when it was
+// last drawn (its elements' values, hidden bits and texts). A gauge that shows
+// the same again is not drawn again; a changed one has its rectangle restored
+// from the background and redrawn, together with whatever overlaps it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gauge_drawing.h"
+#include "image.h"
+#include "pictures.h"
+
+namespace kestrin::render {
+
+struct RenderSettings {
+  std::filesystem::path font; // one font for every string; empty: the Liberation faces
+  bool outline_elements = false; // each element's bounds and chain number
+  bool outline_mouse = false;    // child mouse rectangles with their cursors
+  bool panel_background = true;  // false: gauges over transparency
+  Report report;                 // one line per problem, each once
+};
+
+// One gauge as the panel renderer places it.
+struct PlacedGauge {
+  const void* key = nullptr; // the same gauge from one draw to the next
+  GaugeView view;
+  std::string module; // the module's name, for the panel's lettering
+  Rect rect;          // where it is drawn on the window
+};
+
+struct DrawStats {
+  int drawn = 0;     // gauges drawn
+  int unchanged = 0; // gauges left as they were
+};
+
+class PanelRenderer {
+public:
+  explicit PanelRenderer(RenderSettings settings = {});
+  ~PanelRenderer();
+
+  // One window of the panel, as its last update left it.
+  DrawStats draw(const Panel& panel, int window = 0);
+  // The largest window drawn, each way: beyond it a draw throws std::runtime_error.
+  static constexpr int kMaxWindowSide = 16384;
+  // Gauges on a window of the given size.
+  DrawStats draw(int width, int height, std::span<const PlacedGauge> gauges);
+  // The next draw draws everything.
+  void invalidate() { full_redraw_ = true; }
+
+  const Image& image() const { return image_; }
+  // A module's bitmaps, decoded at their first use.
+  const BitmapSet& bitmaps_of(const GaugeModule& module);
+  DrawContext& context() { return context_; }
+  // The gauges of one window as the renderer places them, and the window's size.
+  std::vector<PlacedGauge> placed_gauges(const Panel& panel, int window);
+  static void window_size(const Panel& panel, int window, std::span<const PlacedGauge> gauges, int& width, int& height);
+
+private:
+  struct Shown {
+    double values[3];
+    bool hidden;
+    std::string text;
+  };
+  struct Drawn {
+    const void* key = nullptr;
+    Rect rect;
+    std::string module;
+    std::vector<Shown> shown;
+    Image canvas; // gauges drawn at another size are drawn here first
+    bool canvas_current = false;
+  };
+
+  void draw_placed(const PlacedGauge& g, Drawn& drawn, const Rect& clip);
+  void draw_outlines(std::span<const PlacedGauge> gauges);
+  bool same_layout(int width, int height, std::span<const PlacedGauge> gauges) const;
+  static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
+  static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
+
+  RenderSettings settings_;
+  DrawContext context_;
+  std::map<std::pair<const GaugeModule*, std::string>, std::unique_ptr<BitmapSet>> bitmaps_; // by module and its file
+  Image background_;
+  Image image_;
+  std::vector<Drawn> drawn_;
+  bool full_redraw_ = true;
+};
+
+} // namespace kestrin::render

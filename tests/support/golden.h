@@ -1,0 +1,53 @@
+// Golden images: what a gauge or a drawing rule looks like, kept as a PNG in
+// tests/golden/<name>.png and compared pixel by pixel, each channel within a
+// small tolerance.
+//
+//   expect_golden("beacon_switch_up", render_module("beacon_light_switch", {{"beacon_lights", 1}}));
+//
+// A reference that is not there yet is written and the test passes with a
+// message saying so: look at the picture before committing it. A mismatch
+// fails, names the first differing pixel with both colours, and writes
+// <name>_actual.png and <name>_diff.png to the build's golden folder.
+// KESTRIN_REFRESH_GOLDEN=1 in the environment rewrites every reference a
+// test compares (./build.sh golden does it for all of them).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/scenario.h"
+#include "render/image.h"
+
+namespace kestrin::testing {
+
+constexpr int kGoldenTolerance = 3; // per channel, of 255
+
+struct GoldenPlaces {
+  std::filesystem::path references; // tests/golden
+  std::filesystem::path output;     // where _actual and _diff pictures go
+};
+GoldenPlaces default_golden_places();
+
+struct GoldenResult {
+  enum Outcome { matched, written, mismatch } outcome;
+  std::string message;
+};
+
+// The comparison behind expect_golden, with its places and refresh flag given.
+GoldenResult compare_with_golden(const std::string& name, const render::Image& image, const GoldenPlaces& places,
+                                 int tolerance = kGoldenTolerance, bool refresh = false);
+
+// Compares with tests/golden/<name>.png and reports through GoogleTest.
+void expect_golden(const std::string& name, const render::Image& image, int tolerance = kGoldenTolerance);
+
+// A module's gauge alone on a window of its own size, drawn as the panel
+// draws it, after the steps (sets, named variables, clicks and updates, in
+// order) and one update more.
+render::Image render_module(const std::string& deliverable, const std::vector<Step>& steps = {});
+render::Image render_module(const std::string& deliverable, const std::vector<std::pair<std::string, double>>& set);
+// Window 0 of a scenario's panel after its script, with the cruise state first if asked.
+render::Image render_scenario(const std::filesystem::path& scenario, bool cruise = false);
+
+} // namespace kestrin::testing
