@@ -99,15 +99,15 @@ NamedStep parse_named(const std::string& assignment) {
   return NamedStep{name, named_value_of(parse_value(value, name), name)};
 }
 
-ClickStep parse_click(const std::string& spec) {
+ClickStep parse_click(const std::string& text) {
   ClickStep click;
-  std::string where = spec;
-  if (const auto colon = spec.rfind(':'); colon != std::string::npos) {
-    click.gauge = spec.substr(0, colon);
-    where = spec.substr(colon + 1);
+  std::string where = text;
+  if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+    click.gauge = text.substr(0, colon);
+    where = text.substr(colon + 1);
   }
   const auto comma = where.find(',');
-  if (comma == std::string::npos) throw std::runtime_error("expected --click x,y or gauge:x,y, found '" + spec + "'");
+  if (comma == std::string::npos) throw std::runtime_error("expected --click x,y or gauge:x,y, found '" + text + "'");
   click.x = parse_value(where.substr(0, comma), "click x");
   click.y = parse_value(where.substr(comma + 1), "click y");
   return click;

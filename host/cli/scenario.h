@@ -58,7 +58,7 @@ std::vector<SetStep> cruise_state();
 Scenario read_scenario(const std::filesystem::path& path);
 SetStep parse_set(const std::string& assignment);     // name=value
 NamedStep parse_named(const std::string& assignment); // name=value
-ClickStep parse_click(const std::string& spec);       // x,y or gauge:x,y
+ClickStep parse_click(const std::string& text);       // x,y or gauge:x,y
 double parse_value(const std::string& text, const std::string& what);
 
 } // namespace kestrin
