@@ -10,12 +10,15 @@
 #include <string>
 
 #include "panel/panel.h"
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 #include "support/golden.h"
 
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_gauge_header;
+using kestrin::testing::same_value;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -24,22 +27,11 @@ constexpr UINT32 kAirspeed = 61, kAltitude = 74, kMillibars = 75, kInches = 76;
 constexpr UINT32 kBaroUp = 65883, kBaroDown = 65884;
 enum Chain { kBackground = 1, kTape, kPointer, kAltitudeReadout, kMillibarReadout, kInchReadout };
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
-
 TEST(CombiRecords, HeaderAndGaugeVariableTable) {
   ModuleHarness combi("combi");
   const GAUGEHDR& g = combi.gauge();
-  EXPECT_EQ(g.gauge_header_version, 800u);
-  EXPECT_STREQ(g.gauge_name, "kestrin");
-  EXPECT_EQ(g.default_size_mm, 100u);
-  EXPECT_EQ(g.query_routine, nullptr);
-  EXPECT_EQ(g.install_routine, nullptr);
-  EXPECT_EQ(g.initialize_routine, nullptr);
-  EXPECT_EQ(g.update_routine, nullptr);
-  EXPECT_EQ(g.generate_routine, nullptr);
-  EXPECT_EQ(g.draw_routine, nullptr);
-  EXPECT_EQ(g.kill_routine, nullptr);
-  ASSERT_NE(g.gauge_callback, nullptr);
+  expect_gauge_header(g, "kestrin");
+  ASSERT_NE(g.gauge_callback, nullptr) << "the calls below go through it";
 
   // The table is one record, the altitude: one lookup per pre-update, and no other call.
   combi.services.tokens[kAltitude] = 1234.0;
@@ -217,7 +209,7 @@ TEST_F(CombiUpdate, ReadoutsPrintTheirFloat32Value) {
   for (const Case& c : cases) {
     show(c.token, c.value);
     EXPECT_EQ(text(c.readout), c.text) << "token " << c.token << " = " << c.value;
-    EXPECT_TRUE(same(combi.callback(c.readout), c.returned)) << "token " << c.token << " = " << c.value;
+    EXPECT_TRUE(same_value(combi.callback(c.readout), c.returned)) << "token " << c.token << " = " << c.value;
   }
 }
 
@@ -240,14 +232,14 @@ TEST_F(CombiUpdate, PointerShowsTheAltitudeWithinItsThousand) {
   };
   for (const Case& c : cases) {
     show(kAltitude, c.altitude);
-    EXPECT_TRUE(same(combi.callback(kPointer), c.pointer)) << c.altitude << " shows " << combi.callback(kPointer);
+    EXPECT_TRUE(same_value(combi.callback(kPointer), c.pointer)) << c.altitude << " shows " << combi.callback(kPointer);
   }
 }
 
 TEST_F(CombiUpdate, TapePassesTheAirspeedThrough) {
   for (double speed : {0.0, 250.0, 470.0, 500.0, -10.0, kNaN}) {
     show(kAirspeed, speed);
-    EXPECT_TRUE(same(combi.callback(kTape, 0), speed)) << speed;
+    EXPECT_TRUE(same_value(combi.callback(kTape, 0), speed)) << speed;
     EXPECT_EQ(combi.callback(kTape, 1), 0.0) << "the y axis has no variable";
   }
 }

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <set>
 
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_nothing_clickable;
 
 constexpr UINT32 kGaugeVarTokens[] = {61, 74, 854, 81, 108, 115, 117, 44, 107, 106,
                                       105, 104, 112, 103, 123, 0, 65, 556, 829, 2};
@@ -124,35 +127,9 @@ protected:
 
 TEST_F(PfdRecords, GaugeHeaderHasNoRoutinesAndNothingClickable) {
   const GAUGEHDR& g = m.gauge();
-  EXPECT_STREQ(g.gauge_name, "kestrin");
-  EXPECT_EQ(g.gauge_header_version, 800u);
-  EXPECT_EQ(g.default_size_mm, 100u);
+  expect_gauge_header(g, "kestrin");
   EXPECT_EQ(g.elements_list[0], m.element(1));
-  EXPECT_NE(g.gauge_callback, nullptr);
-  EXPECT_EQ(g.query_routine, nullptr);
-  EXPECT_EQ(g.install_routine, nullptr);
-  EXPECT_EQ(g.initialize_routine, nullptr);
-  EXPECT_EQ(g.update_routine, nullptr);
-  EXPECT_EQ(g.generate_routine, nullptr);
-  EXPECT_EQ(g.draw_routine, nullptr);
-  EXPECT_EQ(g.kill_routine, nullptr);
-
-  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
-  for (int i = 0; i < 3; ++i) {
-    const MOUSERECT& r = g.mouse_rect[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(r.rect_type, types[i]);
-    EXPECT_EQ(r.relative_box.x, 0);
-    EXPECT_EQ(r.relative_box.y, 0);
-    EXPECT_EQ(r.relative_box.size_x, 0);
-    EXPECT_EQ(r.relative_box.size_y, 0);
-    EXPECT_EQ(r.cursor, CURSOR_NONE);
-    EXPECT_EQ(r.help_id, 0u);
-    EXPECT_EQ(r.mouse_flags, 0u);
-    EXPECT_EQ(r.event_id, 0u);
-    EXPECT_EQ(r.mouse_function, nullptr);
-    EXPECT_EQ(r.api_data, nullptr);
-  }
+  expect_nothing_clickable(g.mouse_rect);
 }
 
 TEST_F(PfdRecords, ChainIsTwentySevenElementsInDrawingOrder) {

@@ -3,13 +3,13 @@
 // face lies over the unlit one.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <variant>
 #include <vector>
 
 #include "loader/dib.h"
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
@@ -18,12 +18,13 @@
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_nothing_clickable;
+using kestrin::testing::same_value;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr UINT32 kStallWarning = 67;
 constexpr int kFace = 2;
-
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
 
 kestrin::DibImage picture(ModuleHarness& light, int id) {
   auto bytes = light.module().bitmap(id);
@@ -36,17 +37,7 @@ kestrin::DibImage picture(ModuleHarness& light, int id) {
 TEST(StallWarningRecords, AsTheLightsTables) {
   ModuleHarness light("stall_warning");
   const GAUGEHDR& g = light.gauge();
-  EXPECT_EQ(g.gauge_header_version, 800u);
-  EXPECT_STREQ(g.gauge_name, "KESTRIN");
-  EXPECT_EQ(g.default_size_mm, 100u);
-  EXPECT_EQ(g.query_routine, nullptr);
-  EXPECT_EQ(g.install_routine, nullptr);
-  EXPECT_EQ(g.initialize_routine, nullptr);
-  EXPECT_EQ(g.update_routine, nullptr);
-  EXPECT_EQ(g.generate_routine, nullptr);
-  EXPECT_EQ(g.draw_routine, nullptr);
-  EXPECT_EQ(g.kill_routine, nullptr);
-  EXPECT_NE(g.gauge_callback, nullptr);
+  expect_gauge_header(g, "KESTRIN");
 
   const auto chain = light.chain();
   ASSERT_EQ(chain.size(), 2u);
@@ -78,15 +69,7 @@ TEST(StallWarningRecords, AsTheLightsTables) {
   }
   EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
 
-  const MOUSERECT* r = g.mouse_rect;
-  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(r[i].rect_type, types[i]) << i;
-    EXPECT_EQ(r[i].relative_box.x | r[i].relative_box.y | r[i].relative_box.size_x | r[i].relative_box.size_y, 0) << i;
-    EXPECT_EQ(r[i].cursor, CURSOR_NONE) << i;
-    EXPECT_EQ(r[i].help_id | r[i].mouse_flags | r[i].event_id, 0u) << i;
-    EXPECT_EQ(r[i].mouse_function, nullptr) << i;
-  }
+  expect_nothing_clickable(g.mouse_rect);
 }
 
 TEST(StallWarning, FaceShowsTokenSixtySevenUnchanged) {
@@ -95,7 +78,7 @@ TEST(StallWarning, FaceShowsTokenSixtySevenUnchanged) {
   for (double value : {0.0, 1.0, 0.5, 2.0, -1.0, -0.0, 1e300, kNaN}) {
     light.services.tokens = {{kStallWarning, value}};
     light.update();
-    EXPECT_TRUE(same(light.callback(kFace), value)) << value;
+    EXPECT_TRUE(same_value(light.callback(kFace), value)) << value;
   }
 }
 

@@ -3,49 +3,32 @@
 // host.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 #include "support/golden.h"
 
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_nothing_clickable;
+using kestrin::testing::same_value;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr UINT32 kSlip = 69, kPitch = 78, kBank = 80;
 enum Chain { kBackground = 1, kSphere, kRollPointer, kSlipBall };
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
-
 TEST(StandbyAttitudeRecords, HeaderAndMouseRectangles) {
   ModuleHarness attitude("standby_attitude");
   const GAUGEHDR& g = attitude.gauge();
-  EXPECT_EQ(g.gauge_header_version, 800u);
-  EXPECT_STREQ(g.gauge_name, "KESTRIN");
-  EXPECT_EQ(g.default_size_mm, 100u);
-  EXPECT_EQ(g.query_routine, nullptr);
-  EXPECT_EQ(g.install_routine, nullptr);
-  EXPECT_EQ(g.initialize_routine, nullptr);
-  EXPECT_EQ(g.update_routine, nullptr);
-  EXPECT_EQ(g.generate_routine, nullptr);
-  EXPECT_EQ(g.draw_routine, nullptr);
-  EXPECT_EQ(g.kill_routine, nullptr);
-  EXPECT_NE(g.gauge_callback, nullptr);
-  const MOUSERECT* r = g.mouse_rect;
-  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(r[i].rect_type, types[i]) << i;
-    EXPECT_EQ(r[i].relative_box.x | r[i].relative_box.y | r[i].relative_box.size_x | r[i].relative_box.size_y, 0) << i;
-    EXPECT_EQ(r[i].cursor, CURSOR_NONE) << i;
-    EXPECT_EQ(r[i].help_id | r[i].mouse_flags | r[i].event_id, 0u) << i;
-    EXPECT_EQ(r[i].mouse_function, nullptr) << i;
-  }
+  expect_gauge_header(g, "KESTRIN");
+  expect_nothing_clickable(g.mouse_rect);
 }
 
 TEST(StandbyAttitudeRecords, ChainAsTheElementTable) {
@@ -130,7 +113,7 @@ TEST(StandbyAttitude, CallbacksPassTheirOwnVariableThrough) {
     attitude.update();
     for (const Axis& a : axes) {
       const double shown = attitude.callback(a.element, a.axis);
-      EXPECT_TRUE(same(shown, a.token != 0 ? value : 0.0))
+      EXPECT_TRUE(same_value(shown, a.token != 0 ? value : 0.0))
           << "element " << a.element << " axis " << a.axis << ": " << value << " shows " << shown;
     }
   }

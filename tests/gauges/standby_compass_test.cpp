@@ -3,40 +3,31 @@
 // host.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 #include "support/golden.h"
 
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_nothing_clickable;
+using kestrin::testing::same_value;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr UINT32 kCompassHeading = 83;
 constexpr int kCard = 2;
 
-bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b)); }
-
 TEST(StandbyCompassRecords, AsTheInstrumentTables) {
   ModuleHarness compass("standby_compass");
   const GAUGEHDR& g = compass.gauge();
-  EXPECT_EQ(g.gauge_header_version, 800u);
-  EXPECT_STREQ(g.gauge_name, "KESTRIN");
-  EXPECT_EQ(g.default_size_mm, 100u);
-  EXPECT_EQ(g.query_routine, nullptr);
-  EXPECT_EQ(g.install_routine, nullptr);
-  EXPECT_EQ(g.initialize_routine, nullptr);
-  EXPECT_EQ(g.update_routine, nullptr);
-  EXPECT_EQ(g.generate_routine, nullptr);
-  EXPECT_EQ(g.draw_routine, nullptr);
-  EXPECT_EQ(g.kill_routine, nullptr);
-  EXPECT_NE(g.gauge_callback, nullptr);
+  expect_gauge_header(g, "KESTRIN");
 
   const auto chain = compass.chain();
   ASSERT_EQ(chain.size(), 2u);
@@ -75,15 +66,7 @@ TEST(StandbyCompassRecords, AsTheInstrumentTables) {
   EXPECT_EQ(chain[0]->ofs.x | chain[0]->ofs.y, 0);
   EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
 
-  const MOUSERECT* r = g.mouse_rect;
-  const UINT32 types[] = {MOUSE_RECT_PARENT, MOUSE_RECT_END_PARENT, MOUSE_RECT_EOL};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(r[i].rect_type, types[i]) << i;
-    EXPECT_EQ(r[i].relative_box.x | r[i].relative_box.y | r[i].relative_box.size_x | r[i].relative_box.size_y, 0) << i;
-    EXPECT_EQ(r[i].cursor, CURSOR_NONE) << i;
-    EXPECT_EQ(r[i].help_id | r[i].mouse_flags | r[i].event_id, 0u) << i;
-    EXPECT_EQ(r[i].mouse_function, nullptr) << i;
-  }
+  expect_nothing_clickable(g.mouse_rect);
 }
 
 TEST(StandbyCompass, CardPassesTheHeadingThroughOnItsAngleOnly) {
@@ -92,7 +75,7 @@ TEST(StandbyCompass, CardPassesTheHeadingThroughOnItsAngleOnly) {
   for (double heading : {0.0, 90.0, 270.0, 359.9, 360.0, 450.0, -90.0, -0.0, 1e6, kInf, kNaN}) {
     compass.services.tokens = {{kCompassHeading, heading}};
     compass.update();
-    EXPECT_TRUE(same(compass.callback(kCard, 2), heading)) << heading;
+    EXPECT_TRUE(same_value(compass.callback(kCard, 2), heading)) << heading;
     EXPECT_EQ(compass.callback(kCard, 0), 0.0) << "x has no variable";
     EXPECT_EQ(compass.callback(kCard, 1), 0.0) << "y has no variable";
   }
