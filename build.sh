@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds the twenty modules (dist/gauges/*.gau
 # for Windows, build/native/dist/gauges/*.so for Linux) and both workbenches.
-# Draws the built-in panel in the cruise state to dist/preview/panel.png.
+# Draws the built-in panel in the cruise state to dist/preview/panel.png and
+# every bitmap on one contact sheet, dist/artwork/contact_sheet.png.
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with three ratio lines)
 #   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
@@ -18,8 +19,9 @@ tools/setup.sh
 jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build build/native -j "$jobs"
-mkdir -p dist/preview
+mkdir -p dist/preview dist/artwork
 build/native/dist/bin/kestrin-panel render -o dist/preview/panel.png
+build/native/dist/bin/artwork sheet -o dist/artwork/contact_sheet.png
 cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
 

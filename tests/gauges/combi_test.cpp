@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "panel/panel.h"
 #include "support/gauge_expectations.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
+using kestrin::testing::ChainRow;
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
 using kestrin::testing::same_value;
 
@@ -47,43 +50,12 @@ TEST(CombiRecords, HeaderAndGaugeVariableTable) {
 
 TEST(CombiRecords, ChainAsTheElementTable) {
   ModuleHarness combi("combi");
-  const auto chain = combi.chain();
-  ASSERT_EQ(chain.size(), 6u);
-  struct Row {
-    UINT32 kind;
-    SINT32 resource_id;
-    PIXPOINT position, ofs;
-  };
-  const Row rows[] = {
+  const std::vector<ChainRow> rows = {
       {ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}},   {ELEMENT_TYPE_MOVING_IMAGE, 0x1200, {36, 126}, {0, 0}},
       {ELEMENT_TYPE_NEEDLE, 0x1400, {97, 60}, {5, 6}},    {ELEMENT_TYPE_STRING, -1, {72, 32}, {0, 0}},
       {ELEMENT_TYPE_STRING, -1, {6, 101}, {0, 0}},        {ELEMENT_TYPE_STRING, -1, {143, 101}, {0, 0}},
   };
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const ELEMENT_HEADER& e = *chain[i];
-    SCOPED_TRACE("element " + std::to_string(i + 1));
-    EXPECT_EQ(e.element_type, rows[i].kind);
-    EXPECT_EQ(e.resource_id, rows[i].resource_id);
-    EXPECT_EQ(e.position.x, rows[i].position.x);
-    EXPECT_EQ(e.position.y, rows[i].position.y);
-    EXPECT_EQ(e.ofs.x, rows[i].ofs.x);
-    EXPECT_EQ(e.ofs.y, rows[i].ofs.y);
-    EXPECT_EQ(e.image_flags, 0x83u);
-    EXPECT_EQ(e.aircraft_special_instrumentation, 0u);
-    EXPECT_EQ(e.gauge_header, &combi.gauge());
-    ASSERT_NE(e.failure_systems, nullptr);
-    EXPECT_EQ(e.failure_systems[0].failure_key, 0u);
-    EXPECT_EQ(e.failure_systems[0].action, 0u);
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(e.failure_systems, chain[j]->failure_systems) << "a list of its own";
-    // A single chain: one child each, none below the last.
-    if (i + 1 < chain.size()) {
-      ASSERT_NE(e.next_element, nullptr);
-      EXPECT_EQ(e.next_element[0], chain[i + 1]);
-      EXPECT_EQ(e.next_element[1], nullptr);
-    } else {
-      EXPECT_EQ(e.next_element, nullptr);
-    }
-  }
+  expect_chain(combi.chain(), combi.gauge(), rows);
 
   const auto* tape = combi.element_as<ELEMENT_MOVING_IMAGE>(kTape);
   EXPECT_EQ(tape->source_var_x.id, kAirspeed);

@@ -6,56 +6,51 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 
 namespace {
 
+using kestrin::testing::ChainRow;
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
 using kestrin::testing::expect_nothing_clickable;
 
 constexpr UINT32 kGaugeVarTokens[] = {61, 74, 854, 81, 108, 115, 117, 44, 107, 106,
                                       105, 104, 112, 103, 123, 0, 65, 556, 829, 2};
 
-struct ElementRow {
-  int n;
-  UINT32 kind;
-  SINT32 resource_id;
-  PIXPOINT position;
-  PIXPOINT ofs;
-};
-
 // clang-format off
-const ElementRow kChain[] = {
-  { 1, ELEMENT_TYPE_STATIC_IMAGE,   256, {0, 0},     {0, 0}},
-  { 2, ELEMENT_TYPE_SPRITE,       12288, {0, 0},     {153, 137}},
-  { 3, ELEMENT_TYPE_SPRITE,        4608, {0, 0},     {153, 345}},
-  { 4, ELEMENT_TYPE_NEEDLE,        5120, {153, 137}, {1, 10}},
-  { 5, ELEMENT_TYPE_MOVING_IMAGE, 12800, {7, 47},    {0, 0}},
-  { 6, ELEMENT_TYPE_MOVING_IMAGE,  5632, {267, 47},  {0, 0}},
-  { 7, ELEMENT_TYPE_SPRITE,        5888, {0, 0},     {153, 345}},
-  { 8, ELEMENT_TYPE_SPRITE,        6144, {0, 0},     {153, 345}},
-  { 9, ELEMENT_TYPE_MOVING_IMAGE,  8192, {244, 116}, {0, 0}},
-  {10, ELEMENT_TYPE_MOVING_IMAGE,  8704, {256, 116}, {0, 0}},
-  {11, ELEMENT_TYPE_STRING,          -1, {254, 1},   {0, 0}},
-  {12, ELEMENT_TYPE_STRING,          -1, {8, 24},    {0, 0}},
-  {13, ELEMENT_TYPE_STRING,          -1, {8, 24},    {0, 0}},
-  {14, ELEMENT_TYPE_STRING,          -1, {252, 230}, {0, 0}},
-  {15, ELEMENT_TYPE_SLIDER,        9216, {247, 124}, {0, 0}},
-  {16, ELEMENT_TYPE_SPRITE,       10240, {0, 0},     {153, 345}},
-  {17, ELEMENT_TYPE_STRING,          -1, {62, 4},    {0, 0}},
-  {18, ELEMENT_TYPE_STRING,          -1, {62, 24},   {0, 0}},
-  {19, ELEMENT_TYPE_STRING,          -1, {200, 4},   {0, 0}},
-  {20, ELEMENT_TYPE_STRING,          -1, {200, 24},  {0, 0}},
-  {21, ELEMENT_TYPE_STRING,          -1, {8, 235},   {0, 0}},
-  {22, ELEMENT_TYPE_STRING,          -1, {8, 254},   {0, 0}},
-  {23, ELEMENT_TYPE_STRING,          -1, {252, 250}, {0, 0}},
-  {24, ELEMENT_TYPE_STRING,          -1, {254, 24},  {0, 0}},
-  {25, ELEMENT_TYPE_NEEDLE,        9728, {311, 331}, {1, 6}},
-  {26, ELEMENT_TYPE_STRING,          -1, {295, 322}, {0, 0}},
-  {27, ELEMENT_TYPE_SPRITE,       13312, {0, 0},     {153, 345}},
+const std::vector<ChainRow> kChain = {
+  /*  1 */ {ELEMENT_TYPE_STATIC_IMAGE,   256, {0, 0},     {0, 0}},
+  /*  2 */ {ELEMENT_TYPE_SPRITE,       12288, {0, 0},     {153, 137}},
+  /*  3 */ {ELEMENT_TYPE_SPRITE,        4608, {0, 0},     {153, 345}},
+  /*  4 */ {ELEMENT_TYPE_NEEDLE,        5120, {153, 137}, {1, 10}},
+  /*  5 */ {ELEMENT_TYPE_MOVING_IMAGE, 12800, {7, 47},    {0, 0}},
+  /*  6 */ {ELEMENT_TYPE_MOVING_IMAGE,  5632, {267, 47},  {0, 0}},
+  /*  7 */ {ELEMENT_TYPE_SPRITE,        5888, {0, 0},     {153, 345}},
+  /*  8 */ {ELEMENT_TYPE_SPRITE,        6144, {0, 0},     {153, 345}},
+  /*  9 */ {ELEMENT_TYPE_MOVING_IMAGE,  8192, {244, 116}, {0, 0}},
+  /* 10 */ {ELEMENT_TYPE_MOVING_IMAGE,  8704, {256, 116}, {0, 0}},
+  /* 11 */ {ELEMENT_TYPE_STRING,          -1, {254, 1},   {0, 0}},
+  /* 12 */ {ELEMENT_TYPE_STRING,          -1, {8, 24},    {0, 0}},
+  /* 13 */ {ELEMENT_TYPE_STRING,          -1, {8, 24},    {0, 0}},
+  /* 14 */ {ELEMENT_TYPE_STRING,          -1, {252, 230}, {0, 0}},
+  /* 15 */ {ELEMENT_TYPE_SLIDER,        9216, {247, 124}, {0, 0}},
+  /* 16 */ {ELEMENT_TYPE_SPRITE,       10240, {0, 0},     {153, 345}},
+  /* 17 */ {ELEMENT_TYPE_STRING,          -1, {62, 4},    {0, 0}},
+  /* 18 */ {ELEMENT_TYPE_STRING,          -1, {62, 24},   {0, 0}},
+  /* 19 */ {ELEMENT_TYPE_STRING,          -1, {200, 4},   {0, 0}},
+  /* 20 */ {ELEMENT_TYPE_STRING,          -1, {200, 24},  {0, 0}},
+  /* 21 */ {ELEMENT_TYPE_STRING,          -1, {8, 235},   {0, 0}},
+  /* 22 */ {ELEMENT_TYPE_STRING,          -1, {8, 254},   {0, 0}},
+  /* 23 */ {ELEMENT_TYPE_STRING,          -1, {252, 250}, {0, 0}},
+  /* 24 */ {ELEMENT_TYPE_STRING,          -1, {254, 24},  {0, 0}},
+  /* 25 */ {ELEMENT_TYPE_NEEDLE,        9728, {311, 331}, {1, 6}},
+  /* 26 */ {ELEMENT_TYPE_STRING,          -1, {295, 322}, {0, 0}},
+  /* 27 */ {ELEMENT_TYPE_SPRITE,       13312, {0, 0},     {153, 345}}, // the bearing pointer, last
 };
 
 struct SpriteRow {
@@ -133,35 +128,7 @@ TEST_F(PfdRecords, GaugeHeaderHasNoRoutinesAndNothingClickable) {
 }
 
 TEST_F(PfdRecords, ChainIsTwentySevenElementsInDrawingOrder) {
-  const auto chain = m.chain();
-  ASSERT_EQ(chain.size(), std::size(kChain));
-  std::set<const FAILURE_RECORD*> failure_lists;
-  for (const ElementRow& row : kChain) {
-    SCOPED_TRACE(row.n);
-    const ELEMENT_HEADER& e = *chain[static_cast<std::size_t>(row.n - 1)];
-    EXPECT_EQ(e.element_type, row.kind);
-    EXPECT_EQ(e.resource_id, row.resource_id);
-    EXPECT_EQ(e.position.x, row.position.x);
-    EXPECT_EQ(e.position.y, row.position.y);
-    EXPECT_EQ(e.ofs.x, row.ofs.x);
-    EXPECT_EQ(e.ofs.y, row.ofs.y);
-    EXPECT_EQ(e.image_flags, 0x83u) << "every element starts visible";
-    EXPECT_EQ(e.aircraft_special_instrumentation, 0u);
-    EXPECT_EQ(e.reserved, 0u);
-    EXPECT_EQ(e.gauge_header, &m.gauge());
-    ASSERT_NE(e.failure_systems, nullptr);
-    EXPECT_EQ(e.failure_systems[0].failure_key, 0u);
-    EXPECT_EQ(e.failure_systems[0].action, 0u);
-    EXPECT_EQ(e.failure_systems[0].reserved, 0u);
-    failure_lists.insert(e.failure_systems);
-    if (row.n < 27) {
-      ASSERT_NE(e.next_element, nullptr);
-      EXPECT_EQ(e.next_element[1], nullptr) << "exactly one child";
-    } else {
-      EXPECT_EQ(e.next_element, nullptr) << "the bearing pointer is last";
-    }
-  }
-  EXPECT_EQ(failure_lists.size(), std::size(kChain)) << "each element has its own failure list";
+  expect_chain(m.chain(), m.gauge(), kChain);
 }
 
 TEST_F(PfdRecords, SpritesCarryTheirAxesScalesAndTextureScales) {

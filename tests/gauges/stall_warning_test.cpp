@@ -18,6 +18,7 @@
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
 using kestrin::testing::expect_nothing_clickable;
 using kestrin::testing::same_value;
@@ -39,35 +40,13 @@ TEST(StallWarningRecords, AsTheLightsTables) {
   const GAUGEHDR& g = light.gauge();
   expect_gauge_header(g, "KESTRIN");
 
-  const auto chain = light.chain();
-  ASSERT_EQ(chain.size(), 2u);
-  EXPECT_EQ(chain[0]->element_type, ELEMENT_TYPE_STATIC_IMAGE);
-  EXPECT_EQ(chain[0]->resource_id, 256);
-  EXPECT_EQ(chain[0]->position.x | chain[0]->position.y, 0);
-  ASSERT_NE(chain[0]->next_element, nullptr);
-  EXPECT_EQ(chain[0]->next_element[0], chain[1]);
-  EXPECT_EQ(chain[0]->next_element[1], nullptr);
+  expect_chain(light.chain(), light.gauge(),
+               {{ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}}, {ELEMENT_TYPE_ICON, 0x1100, {6, 5}, {0, 0}}});
 
   const auto* face = light.element_as<ELEMENT_ICON>(kFace);
-  EXPECT_EQ(face->header.element_type, ELEMENT_TYPE_ICON);
-  EXPECT_EQ(face->header.resource_id, 0x1100);
-  EXPECT_EQ(face->header.position.x, 6);
-  EXPECT_EQ(face->header.position.y, 5);
-  EXPECT_EQ(face->header.next_element, nullptr);
   EXPECT_EQ(face->source_var.id, kStallWarning);
   EXPECT_EQ(face->switch_type, 3u);
   EXPECT_EQ(face->icon_count, 2u);
-
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const ELEMENT_HEADER& e = *chain[i];
-    EXPECT_EQ(e.ofs.x | e.ofs.y, 0) << i;
-    EXPECT_EQ(e.image_flags, 0x83u) << i;
-    EXPECT_EQ(e.aircraft_special_instrumentation, 0u) << i;
-    EXPECT_EQ(e.gauge_header, &light.gauge()) << i;
-    ASSERT_NE(e.failure_systems, nullptr) << i;
-    EXPECT_EQ(e.failure_systems[0].failure_key | e.failure_systems[0].action | e.failure_systems[0].reserved, 0u) << i;
-  }
-  EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
 
   expect_nothing_clickable(g.mouse_rect);
 }

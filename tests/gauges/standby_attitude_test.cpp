@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "support/gauge_expectations.h"
@@ -14,7 +13,9 @@
 
 namespace {
 
+using kestrin::testing::ChainRow;
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
 using kestrin::testing::expect_nothing_clickable;
 using kestrin::testing::same_value;
@@ -33,42 +34,13 @@ TEST(StandbyAttitudeRecords, HeaderAndMouseRectangles) {
 
 TEST(StandbyAttitudeRecords, ChainAsTheElementTable) {
   ModuleHarness attitude("standby_attitude");
-  const auto chain = attitude.chain();
-  ASSERT_EQ(chain.size(), 4u);
-  struct Row {
-    UINT32 kind;
-    SINT32 resource_id;
-    PIXPOINT position, ofs;
-  };
-  const Row rows[] = {
+  const std::vector<ChainRow> rows = {
       {ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}},
       {ELEMENT_TYPE_SPRITE, 0x1600, {0, 0}, {85, 85}},
       {ELEMENT_TYPE_NEEDLE, 0x1400, {85, 85}, {4, 5}},
       {ELEMENT_TYPE_SLIDER, 0x1500, {80, 132}, {0, 0}},
   };
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const ELEMENT_HEADER& e = *chain[i];
-    SCOPED_TRACE("element " + std::to_string(i + 1));
-    EXPECT_EQ(e.element_type, rows[i].kind);
-    EXPECT_EQ(e.resource_id, rows[i].resource_id);
-    EXPECT_EQ(e.position.x, rows[i].position.x);
-    EXPECT_EQ(e.position.y, rows[i].position.y);
-    EXPECT_EQ(e.ofs.x, rows[i].ofs.x);
-    EXPECT_EQ(e.ofs.y, rows[i].ofs.y);
-    EXPECT_EQ(e.image_flags, 0x83u);
-    EXPECT_EQ(e.aircraft_special_instrumentation, 0u);
-    EXPECT_EQ(e.gauge_header, &attitude.gauge());
-    ASSERT_NE(e.failure_systems, nullptr);
-    EXPECT_EQ(e.failure_systems[0].failure_key | e.failure_systems[0].action | e.failure_systems[0].reserved, 0u);
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(e.failure_systems, chain[j]->failure_systems) << "a list of its own";
-    if (i + 1 < chain.size()) {
-      ASSERT_NE(e.next_element, nullptr);
-      EXPECT_EQ(e.next_element[0], chain[i + 1]);
-      EXPECT_EQ(e.next_element[1], nullptr);
-    } else {
-      EXPECT_EQ(e.next_element, nullptr);
-    }
-  }
+  expect_chain(attitude.chain(), attitude.gauge(), rows);
 
   const auto* sphere = attitude.element_as<ELEMENT_SPRITE>(kSphere);
   EXPECT_EQ(sphere->source_var_x.id, 0u);

@@ -15,6 +15,7 @@
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
 using kestrin::testing::expect_nothing_clickable;
 using kestrin::testing::same_value;
@@ -29,21 +30,10 @@ TEST(StandbyCompassRecords, AsTheInstrumentTables) {
   const GAUGEHDR& g = compass.gauge();
   expect_gauge_header(g, "KESTRIN");
 
-  const auto chain = compass.chain();
-  ASSERT_EQ(chain.size(), 2u);
-  const ELEMENT_HEADER& background = *chain[0];
-  EXPECT_EQ(background.element_type, ELEMENT_TYPE_STATIC_IMAGE);
-  EXPECT_EQ(background.resource_id, 256);
-  ASSERT_NE(background.next_element, nullptr);
-  EXPECT_EQ(background.next_element[0], chain[1]);
-  EXPECT_EQ(background.next_element[1], nullptr);
+  expect_chain(compass.chain(), compass.gauge(),
+               {{ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}}, {ELEMENT_TYPE_SPRITE, 0x1100, {0, 0}, {90, 90}}});
 
   const auto* card = compass.element_as<ELEMENT_SPRITE>(kCard);
-  EXPECT_EQ(card->header.element_type, ELEMENT_TYPE_SPRITE);
-  EXPECT_EQ(card->header.resource_id, 0x1100);
-  EXPECT_EQ(card->header.next_element, nullptr);
-  EXPECT_EQ(card->header.ofs.x, 90);
-  EXPECT_EQ(card->header.ofs.y, 90);
   EXPECT_EQ(card->source_var_x.id, 0u);
   EXPECT_EQ(card->scale_x, 0.0);
   EXPECT_EQ(card->source_var_y.id, 0u);
@@ -52,19 +42,6 @@ TEST(StandbyCompassRecords, AsTheInstrumentTables) {
   EXPECT_EQ(card->scale_angle, 1.0);
   EXPECT_EQ(card->texture_scale_x, 1.0f);
   EXPECT_EQ(card->texture_scale_y, 1.0f);
-
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const ELEMENT_HEADER& e = *chain[i];
-    EXPECT_EQ(e.position.x, 0) << i;
-    EXPECT_EQ(e.position.y, 0) << i;
-    EXPECT_EQ(e.image_flags, 0x83u) << i;
-    EXPECT_EQ(e.aircraft_special_instrumentation, 0u) << i;
-    EXPECT_EQ(e.gauge_header, &compass.gauge()) << i;
-    ASSERT_NE(e.failure_systems, nullptr) << i;
-    EXPECT_EQ(e.failure_systems[0].failure_key | e.failure_systems[0].action | e.failure_systems[0].reserved, 0u) << i;
-  }
-  EXPECT_EQ(chain[0]->ofs.x | chain[0]->ofs.y, 0);
-  EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
 
   expect_nothing_clickable(g.mouse_rect);
 }

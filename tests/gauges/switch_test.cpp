@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 
 namespace {
 
 using kestrin::testing::ModuleHarness;
+using kestrin::testing::expect_chain;
 
 struct Switch {
   const char* deliverable;
@@ -38,27 +40,12 @@ TEST_P(SwitchTest, RecordsAreTheSwitchDescription) {
   EXPECT_EQ(g.query_routine, nullptr);
   EXPECT_EQ(g.kill_routine, nullptr);
 
-  const auto chain = m.chain();
-  ASSERT_EQ(chain.size(), 2u);
-  const ELEMENT_HEADER& root = *chain[0];
-  EXPECT_EQ(root.element_type, ELEMENT_TYPE_STATIC_IMAGE);
-  EXPECT_EQ(root.resource_id, 256);
+  expect_chain(m.chain(), m.gauge(),
+               {{ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}}, {ELEMENT_TYPE_ICON, 0x1100, {0, 0}, {0, 0}}});
   const auto* lever = m.element_as<ELEMENT_ICON>(2);
-  EXPECT_EQ(lever->header.element_type, ELEMENT_TYPE_ICON);
-  EXPECT_EQ(lever->header.resource_id, 0x1100);
   EXPECT_EQ(lever->source_var.id, sw.token);
   EXPECT_EQ(lever->icon_count, 2u);
   EXPECT_EQ(lever->switch_type, 3u);
-  EXPECT_EQ(lever->header.next_element, nullptr);
-  for (const ELEMENT_HEADER* e : chain) {
-    EXPECT_EQ(e->position.x, 0);
-    EXPECT_EQ(e->position.y, 0);
-    EXPECT_EQ(e->image_flags, 0x83u);
-    EXPECT_EQ(e->gauge_header, &m.gauge());
-    ASSERT_NE(e->failure_systems, nullptr);
-    EXPECT_EQ(e->failure_systems[0].failure_key, 0u);
-  }
-  EXPECT_NE(chain[0]->failure_systems, chain[1]->failure_systems) << "each element has its own failure list";
 
   const MOUSERECT* r = g.mouse_rect;
   EXPECT_EQ(r[0].rect_type, MOUSE_RECT_PARENT);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "loader/gauge_module.h"
+
 namespace kestrin::testing {
 
 bool same_value(double a, double b) {
@@ -44,6 +46,44 @@ void expect_nothing_clickable(const MOUSERECT* rects, std::source_location where
     EXPECT_EQ(r.event_id, 0u);
     EXPECT_EQ(r.mouse_function, nullptr);
     EXPECT_EQ(r.api_data, nullptr);
+  }
+}
+
+void expect_chain(const std::vector<ELEMENT_HEADER*>& chain, const GAUGEHDR& gauge, const std::vector<ChainRow>& rows,
+                  std::source_location where) {
+  ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "element chain");
+  ASSERT_EQ(chain.size(), rows.size()) << "elements in the chain";
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const ELEMENT_HEADER& e = *chain[i];
+    const ChainRow& row = rows[i];
+    SCOPED_TRACE("element " + std::to_string(i + 1) + " (" + element_kind_name(row.kind) + ")");
+    EXPECT_EQ(e.element_type, row.kind);
+    EXPECT_EQ(e.resource_id, row.resource_id);
+    EXPECT_EQ(e.position.x, row.position.x);
+    EXPECT_EQ(e.position.y, row.position.y);
+    EXPECT_EQ(e.ofs.x, row.ofs.x);
+    EXPECT_EQ(e.ofs.y, row.ofs.y);
+    EXPECT_EQ(e.image_flags, 0x83u) << "every element starts visible";
+    EXPECT_EQ(e.aircraft_special_instrumentation, 0u);
+    EXPECT_EQ(e.reserved, 0u);
+    EXPECT_EQ(e.gauge_header, &gauge);
+    EXPECT_NE(e.failure_systems, nullptr);
+    if (e.failure_systems != nullptr) {
+      EXPECT_EQ(e.failure_systems[0].failure_key, 0u);
+      EXPECT_EQ(e.failure_systems[0].action, 0u);
+      EXPECT_EQ(e.failure_systems[0].reserved, 0u);
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_NE(e.failure_systems, chain[j]->failure_systems) << "a list of its own, not element " << j + 1 << "'s";
+    }
+    if (i + 1 < chain.size()) {
+      EXPECT_NE(e.next_element, nullptr) << "element " << i + 2 << " below it";
+      if (e.next_element != nullptr) {
+        EXPECT_EQ(e.next_element[0], chain[i + 1]) << "element " << i + 2 << " below it";
+        EXPECT_EQ(e.next_element[1], nullptr) << "exactly one child";
+      }
+    } else {
+      EXPECT_EQ(e.next_element, nullptr) << "none below the last";
+    }
   }
 }
 

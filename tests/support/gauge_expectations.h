@@ -1,15 +1,19 @@
 // Checks many gauge tests share: equal FLOAT64 values, a gauge header with
-// no stage routines, and a mouse list with nothing to click.
+// no stage routines, a mouse list with nothing to click, and an element
+// chain read back against its table.
 //
 //   EXPECT_TRUE(same_value(light.callback(kFace), value)) << value;
 //   expect_gauge_header(light.gauge(), "KESTRIN");
 //   expect_nothing_clickable(light.gauge().mouse_rect);
+//   expect_chain(light.chain(), light.gauge(), {{ELEMENT_TYPE_STATIC_IMAGE, 256, {0, 0}, {0, 0}},
+//                                               {ELEMENT_TYPE_ICON, 0x1100, {6, 5}, {0, 0}}});
 //
 // The expect_ helpers report each differing field with gtest's EXPECT_*, and
 // a trace line names the test line that called them.
 #pragma once
 
 #include <source_location>
+#include <vector>
 
 #include "gauge_records.h"
 
@@ -26,5 +30,20 @@ void expect_gauge_header(const GAUGEHDR& gauge, const char* name,
 // A mouse list of a parent, its end and the end of the list, every field 0
 // but the type and the cursor, which is CURSOR_NONE.
 void expect_nothing_clickable(const MOUSERECT* rects, std::source_location where = std::source_location::current());
+
+// One element of a chain as the gauge's table gives it.
+struct ChainRow {
+  UINT32 kind;        // ELEMENT_TYPE_*
+  SINT32 resource_id; // the bitmap, -1 for none
+  PIXPOINT position, ofs;
+};
+
+// The chain, in drawing order, element by element as the rows, and what every
+// element shares: image flags 0x83, no special instrumentation, a zero
+// reserved word, the gauge's own header, a failure list of one all-zero
+// record that is its own and no other element's, and a single chain: the
+// next element as its one child, none below the last.
+void expect_chain(const std::vector<ELEMENT_HEADER*>& chain, const GAUGEHDR& gauge, const std::vector<ChainRow>& rows,
+                  std::source_location where = std::source_location::current());
 
 } // namespace kestrin::testing
