@@ -173,10 +173,14 @@ void Panel::install(GaugeInstance& g) {
   current_ = nullptr;
 }
 
+void Panel::refresh(MODULE_VAR& var) const {
+  // A record without a token keeps the value the module gave it.
+  if (var.id != 0) var.var_value = sim_.token(var.id);
+}
+
 void Panel::lookup_var(MODULE_VAR* var) {
   if (current_) ++current_->lookups;
-  // A record without a token keeps the value the module gave it.
-  if (var->id != 0) var->var_value = sim_.token(var->id);
+  refresh(*var);
 }
 
 namespace {
@@ -221,8 +225,7 @@ void Panel::update_gauge(GaugeInstance& g) {
   if (hdr.update_routine) hdr.update_routine();
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
     ELEMENT_HEADER* e = g.elements[i];
-    for (MODULE_VAR* var : own_vars(e))
-      if (var->id != 0) var->var_value = sim_.token(var->id);
+    for (MODULE_VAR* var : own_vars(e)) refresh(*var);
     ElementState& st = g.states[i];
     st.element = e;
     switch (e->element_type) {
@@ -333,9 +336,8 @@ ClickOutcome Panel::click(double panel_x, double panel_y, int window) {
     record_.clicks.push_back(outcome);
     return outcome;
   }
-  // Panel pixels to the gauge's own pixels, for a gauge drawn at another size.
-  outcome.gauge_x = (panel_x - g->placement.x) * g->width / g->drawn_width();
-  outcome.gauge_y = (panel_y - g->placement.y) * g->height / g->drawn_height();
+  outcome.gauge_x = g->gauge_x(panel_x);
+  outcome.gauge_y = g->gauge_y(panel_y);
   return dispatch_click(*g, outcome);
 }
 
@@ -394,9 +396,7 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
 SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
   GaugeInstance* g = gauge_at(panel_x, panel_y, window);
   if (g == nullptr) return CURSOR_NONE;
-  const double gx = (panel_x - g->placement.x) * g->width / g->drawn_width();
-  const double gy = (panel_y - g->placement.y) * g->height / g->drawn_height();
-  const int rect = child_rect_at(g->gauge().mouse_rect, *g, gx, gy, MOUSE_LEFTSINGLE);
+  const int rect = child_rect_at(g->gauge().mouse_rect, *g, g->gauge_x(panel_x), g->gauge_y(panel_y), MOUSE_LEFTSINGLE);
   return rect >= 0 ? g->gauge().mouse_rect[rect].cursor : CURSOR_NONE;
 }
 

@@ -55,6 +55,9 @@ struct GaugeInstance {
   GAUGEHDR& gauge() const { return module->gauge(); }
   int drawn_width() const { return placement.width > 0 ? placement.width : width; }
   int drawn_height() const { return placement.height > 0 ? placement.height : height; }
+  // Panel pixels to the gauge's own pixels, for a gauge drawn at another size.
+  double gauge_x(double panel_x) const { return (panel_x - placement.x) * width / drawn_width(); }
+  double gauge_y(double panel_y) const { return (panel_y - placement.y) * height / drawn_height(); }
 };
 
 struct ClickOutcome {
@@ -123,6 +126,7 @@ private:
   GaugeModule& module_for(const std::string& module_name);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
+  void refresh(MODULE_VAR& var) const;
   void check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
   void service(GaugeInstance& g, SINT32 service_id);
   ClickOutcome dispatch_click(GaugeInstance& g, ClickOutcome outcome);

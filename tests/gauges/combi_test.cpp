@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@ using kestrin::testing::ChainRow;
 using kestrin::testing::ModuleHarness;
 using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_readout;
 using kestrin::testing::same_value;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -91,21 +91,7 @@ TEST(CombiRecords, ChainAsTheElementTable) {
   for (const Readout& r : readouts) {
     const auto* s = combi.element_as<ELEMENT_STRING>(r.number);
     SCOPED_TRACE("readout " + std::to_string(r.number));
-    EXPECT_EQ(s->source_var[0].id, r.token);
-    EXPECT_EQ(s->source_var[1].id, 0u);
-    EXPECT_EQ(s->source_var[2].id, 0u);
-    EXPECT_EQ(s->size_x, r.size_x);
-    EXPECT_EQ(s->size_y, r.size_y);
-    EXPECT_EQ(s->header.position.x + s->size_x, 192) << "two pixels past the gauge's right edge";
-    EXPECT_EQ(s->text_color, 0xFFFFFFu);
-    EXPECT_EQ(s->highlight_color, r.highlight);
-    char font[32] = "Arial";
-    EXPECT_EQ(std::memcmp(s->font_name, font, sizeof font), 0) << "\"Arial\", padded with zero bytes";
-    EXPECT_EQ(s->font_weight, 500);
-    EXPECT_EQ(s->font_charset, 1u);
-    EXPECT_EQ(s->font_reserved, 0u);
-    EXPECT_EQ(s->text_flags, 0x4240u);
-    EXPECT_NE(s->update_callback, nullptr);
+    expect_readout(*s, {r.token, r.size_x, r.size_y, 0xFFFFFF, r.highlight}, 192);
   }
 }
 

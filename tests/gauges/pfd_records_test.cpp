@@ -4,7 +4,6 @@
 // list. A mistyped position, token, scale or nonlinearity row shows up here.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -17,6 +16,7 @@ using kestrin::testing::ChainRow;
 using kestrin::testing::ModuleHarness;
 using kestrin::testing::expect_chain;
 using kestrin::testing::expect_gauge_header;
+using kestrin::testing::expect_readout;
 using kestrin::testing::expect_nothing_clickable;
 
 constexpr UINT32 kGaugeVarTokens[] = {61, 74, 854, 81, 108, 115, 117, 44, 107, 106,
@@ -203,21 +203,7 @@ TEST_F(PfdRecords, StringsCarryTheirBoxesColoursAndFont) {
   for (const StringRow& row : kStrings) {
     SCOPED_TRACE(row.n);
     const auto* s = m.element_as<ELEMENT_STRING>(row.n);
-    EXPECT_EQ(s->source_var[0].id, row.token);
-    EXPECT_EQ(s->source_var[1].id, 0u);
-    EXPECT_EQ(s->source_var[2].id, 0u);
-    EXPECT_EQ(s->size_x, row.size_x);
-    EXPECT_EQ(s->size_y, row.size_y);
-    EXPECT_EQ(s->header.position.x + s->size_x, 333) << "every box ends two pixels past the gauge";
-    EXPECT_EQ(s->text_color, row.text_color);
-    EXPECT_EQ(s->highlight_color, row.highlight_color);
-    char font[32] = "Arial";
-    EXPECT_EQ(std::memcmp(s->font_name, font, sizeof font), 0) << "\"Arial\" padded with zero bytes";
-    EXPECT_EQ(s->font_weight, 500);
-    EXPECT_EQ(s->font_charset, 1u);
-    EXPECT_EQ(s->font_reserved, 0u);
-    EXPECT_EQ(s->text_flags, 0x4240u);
-    EXPECT_NE(s->update_callback, nullptr);
+    expect_readout(*s, {row.token, row.size_x, row.size_y, row.text_color, row.highlight_color}, 333);
   }
 }
 

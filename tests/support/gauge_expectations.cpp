@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "loader/gauge_module.h"
@@ -85,6 +86,25 @@ void expect_chain(const std::vector<ELEMENT_HEADER*>& chain, const GAUGEHDR& gau
       EXPECT_EQ(e.next_element, nullptr) << "none below the last";
     }
   }
+}
+
+void expect_readout(const ELEMENT_STRING& s, const ReadoutRow& row, SINT32 box_end, std::source_location where) {
+  ::testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "readout");
+  EXPECT_EQ(s.source_var[0].id, row.token);
+  EXPECT_EQ(s.source_var[1].id, 0u);
+  EXPECT_EQ(s.source_var[2].id, 0u);
+  EXPECT_EQ(s.size_x, row.size_x);
+  EXPECT_EQ(s.size_y, row.size_y);
+  EXPECT_EQ(s.header.position.x + s.size_x, box_end) << "the box ends two pixels past the gauge's right edge";
+  EXPECT_EQ(s.text_color, row.text_color);
+  EXPECT_EQ(s.highlight_color, row.highlight_color);
+  const char font[32] = "Arial";
+  EXPECT_EQ(std::memcmp(s.font_name, font, sizeof font), 0) << "\"Arial\", padded with zero bytes";
+  EXPECT_EQ(s.font_weight, 500);
+  EXPECT_EQ(s.font_charset, 1u);
+  EXPECT_EQ(s.font_reserved, 0u);
+  EXPECT_EQ(s.text_flags, 0x4240u);
+  EXPECT_NE(s.update_callback, nullptr);
 }
 
 } // namespace kestrin::testing

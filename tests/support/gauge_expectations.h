@@ -1,6 +1,6 @@
 // Checks many gauge tests share: equal FLOAT64 values, a gauge header with
-// no stage routines, a mouse list with nothing to click, and an element
-// chain read back against its table.
+// no stage routines, a mouse list with nothing to click, an element chain
+// read back against its table, and the fields every readout shares.
 //
 //   EXPECT_TRUE(same_value(light.callback(kFace), value)) << value;
 //   expect_gauge_header(light.gauge(), "KESTRIN");
@@ -45,5 +45,17 @@ struct ChainRow {
 // next element as its one child, none below the last.
 void expect_chain(const std::vector<ELEMENT_HEADER*>& chain, const GAUGEHDR& gauge, const std::vector<ChainRow>& rows,
                   std::source_location where = std::source_location::current());
+
+// A readout's fields as a table gives them, and what every readout shares:
+// only the first variable names a token, the box ends at box_end, and the
+// font is "Arial" padded with zero bytes, weight 500, charset 1, the word
+// after the charset 0, text flags 0x4240, with an update callback.
+struct ReadoutRow {
+  UINT32 token;
+  SINT32 size_x, size_y;
+  UINT32 text_color, highlight_color;
+};
+void expect_readout(const ELEMENT_STRING& s, const ReadoutRow& row, SINT32 box_end,
+                    std::source_location where = std::source_location::current());
 
 } // namespace kestrin::testing
