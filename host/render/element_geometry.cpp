@@ -22,6 +22,14 @@ double row_direction(const ELEMENT_NEEDLE& needle, const NONLINEARITY& row) {
                     static_cast<double>(row.pt.x) - needle.header.position.x);
 }
 
+// Gauge pixels per texel for a texture scale in texels per gauge pixel; a
+// scale of 0 (or no number) gives no picture, as a texture of no size would.
+double magnification(float texture_scale) {
+  const double t = texture_scale;
+  if (t == 0 || !std::isfinite(t)) return 0;
+  return usable(1.0 / t);
+}
+
 } // namespace
 
 double usable(double value) {
@@ -114,18 +122,20 @@ Affine sprite_to_gauge(const ELEMENT_SPRITE& sprite, int texture_width, int text
                        double y_value, double angle_value) {
   double c, s;
   cos_sin_degrees(usable(angle_value) * usable(sprite.scale_angle), c, s);
-  const double sx = usable(sprite.texture_scale_x), sy = usable(sprite.texture_scale_y);
+  // texture_scale is texels per gauge pixel: 0.65 draws the texture 1/0.65 times its size.
+  const double mx = magnification(sprite.texture_scale_x), my = magnification(sprite.texture_scale_y);
+  // The shift is in texture pixels, so it grows with the texture.
   const double shift_x = usable(usable(x_value) * usable(sprite.scale_x));
   const double shift_y = usable(usable(y_value) * usable(sprite.scale_y));
   const double anchor_x = static_cast<double>(sprite.header.position.x) + sprite.header.ofs.x;
   const double anchor_y = static_cast<double>(sprite.header.position.y) + sprite.header.ofs.y;
-  const double cx = texture_width / 2.0, cy = texture_height / 2.0;
-  // q = anchor + R(angle) (shift + S (t - centre)), R turning counter-clockwise on a y-down screen.
+  const double cx = texture_width / 2.0 - shift_x, cy = texture_height / 2.0 - shift_y;
+  // q = anchor + R(angle) M (t - centre + shift), R turning counter-clockwise on a y-down screen.
   Affine a;
-  a.xx = c * sx, a.xy = s * sy;
-  a.yx = -s * sx, a.yy = c * sy;
-  a.x0 = anchor_x + c * shift_x + s * shift_y - (a.xx * cx + a.xy * cy);
-  a.y0 = anchor_y - s * shift_x + c * shift_y - (a.yx * cx + a.yy * cy);
+  a.xx = c * mx, a.xy = s * my;
+  a.yx = -s * mx, a.yy = c * my;
+  a.x0 = anchor_x - (a.xx * cx + a.xy * cy);
+  a.y0 = anchor_y - (a.yx * cx + a.yy * cy);
   return a;
 }
 

@@ -53,10 +53,11 @@ Affine needle_to_gauge(const ELEMENT_NEEDLE& needle, double direction);
 double moving_offset(double value, double start, double end, int travel);
 
 // Sprite texture point -> gauge point. The texture's centre sits on
-// `position` + `ofs`, shifted by the x and y values times their scales, the
-// texture drawn at its texture scales and the whole turned about that mask
-// point by the angle value times scale_angle degrees, a positive angle
-// counter-clockwise on the screen.
+// `position` + `ofs`, shifted by the x and y values times their scales in
+// texture pixels, the texture magnified 1 / texture scale (the scales are
+// texels per gauge pixel) and the whole turned about that mask point by the
+// angle value times scale_angle degrees, a positive angle counter-clockwise
+// on the screen.
 Affine sprite_to_gauge(const ELEMENT_SPRITE& sprite, int texture_width, int texture_height, double x_value,
                        double y_value, double angle_value);
 

@@ -96,12 +96,13 @@ TEST(PfdPicture, BankAndPitchTurnAndShiftTheSphere) {
   expect_golden("pfd_bank_minus_30_pitch_10", right);
   // The horizon in two columns 40 pixels either side of the sphere's centre
   // (the centre column runs down the pitch ladder). The sphere turns about
-  // the window's centre, so pitch 10 puts the horizon 26.75 pixels from it
-  // square to the horizon: 26.75 / cos 30 down the centre column.
+  // the window's centre, so pitch 10 puts the horizon 26.75 texels from it
+  // square to the horizon, 26.75 / 0.65 pixels at the sphere's magnification:
+  // that / cos 30 down the centre column.
   const double degree = 3.14159265358979323846 / 180;
   for (const Image* image : {&left, &right}) {
     const double middle = (horizon_row(*image, 113) + horizon_row(*image, 193)) / 2.0;
-    EXPECT_NEAR(middle, 138 + 26.75 / std::cos(30 * degree), 3);
+    EXPECT_NEAR(middle, 138 + 26.75 / 0.65 / std::cos(30 * degree), 3);
   }
   // Bank 30 tilts the horizon by 30 degrees, one way and then the other.
   const double rise = std::tan(30 * degree) * 80;

@@ -1,5 +1,6 @@
 // Sprites: the texture's centre on position + ofs, shifted by value times
-// scale, drawn at the texture scales, turned about that mask point by value
+// scale in texture pixels, magnified by 1 / texture scale (texels per gauge
+// pixel), turned about that mask point by value
 // times scale_angle degrees (positive counter-clockwise on the screen), seen
 // through the mask's window with the overlay on top.
 #include <numbers>
@@ -71,25 +72,28 @@ TEST(Sprite, PlusNinetyPutsTheTexturesTopAtTheWindowsLeft) {
   EXPECT_EQ(image.at(15, 8), opaque(kWhite)) << "no longer at the top";
 }
 
-TEST(Sprite, TheTexturesCentreSitsOnPositionPlusOfsAndShiftsByValueTimesScale) {
+TEST(Sprite, TheTexturesCentreSitsOnPositionPlusOfsAndShiftsByValueTimesScaleInTexturePixels) {
   struct Case {
     PIXPOINT position, ofs;
     double x_value, y_value, angle;
-    float texture_scale;
+    float texture_scale; // texels per gauge pixel
     double mark_x, mark_y; // where the mark's centre lands
   };
   const Case cases[] = {
       {{0, 0}, {15, 15}, 0, 0, 0, 1.0f, 15, 8},
       {{3, 2}, {10, 10}, 0, 0, 0, 1.0f, 13, 5},       // ofs is a point of the mask, placed at position
       {{0, 0}, {15, 15}, 10, -4, 0, 1.0f, 20, 10},    // 10 x 0.5 right, -4 x -0.5 down
-      {{0, 0}, {15, 15}, 0, 0, 0, 0.5f, 15, 11.5},    // half size: the mark 3.5 above the centre
+      {{0, 0}, {15, 15}, 0, 0, 0, 2.0f, 15, 11.5},    // two texels a pixel: half size, the mark 3.5 above the centre
+      {{0, 0}, {20, 20}, 0, 0, 0, 0.5f, 20, 6},       // half a texel a pixel: twice the size, the mark 14 above
+      {{0, 0}, {20, 20}, 4, 0, 0, 0.5f, 24, 6},       // a shift of 2 texels is 4 pixels at twice the size
       {{0, 0}, {15, 15}, 0, -8, 90, 1.0f, 12, 15},    // the shift (4 down) turns with the texture about the mask point
+      {{0, 0}, {20, 20}, 0, -8, 90, 0.5f, 14, 20},    // ... and grows with it: 8 pixels, then the mark 14 from the centre
   };
   for (const Case& c : cases) {
-    SyntheticGauge gauge(30, 30);
+    SyntheticGauge gauge(40, 40);
     gauge.add_sprite(300, c.position, c.ofs, 0.5, -0.5, 1.0, c.texture_scale, c.texture_scale);
     add_marked_texture(gauge, 300);
-    add_full_window(gauge, 301, 30);
+    add_full_window(gauge, 301, 40);
     gauge.set_values(1, c.x_value, c.y_value, c.angle);
     Drawing d;
     const Centroid mark = centroid(d.draw(gauge), redness);
