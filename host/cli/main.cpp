@@ -184,6 +184,8 @@ int run_trace(const Options& o) {
   // What drawing cannot draw shows in the trace, like every other problem.
   PanelPictures pictures(panel, o, [&panel](const std::string& line) { panel.report_problem(line); });
   run_steps(panel, o.steps, pictures, [&](const UpdateRecord& r) { out << trace_text(panel, r) << '\n'; });
+  panel.kill();
+  out << kill_text(panel, panel.take_record()) << '\n';
   return 0;
 }
 

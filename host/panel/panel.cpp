@@ -400,18 +400,20 @@ SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
   return rect >= 0 ? g->gauge().mouse_rect[rect].cursor : CURSOR_NONE;
 }
 
-void Panel::kill_all() {
-  {
-    ActiveServices active(*this);
-    for (auto& g : gauges_) {
-      if (!g->installed) continue;
-      current_ = g.get();
-      service(*g, PANEL_SERVICE_PRE_KILL);
-      if (g->gauge().kill_routine) g->gauge().kill_routine();
-      g->installed = false;
-    }
-    current_ = nullptr;
+void Panel::kill() {
+  ActiveServices active(*this);
+  for (auto& g : gauges_) {
+    if (!g->installed) continue;
+    current_ = g.get();
+    service(*g, PANEL_SERVICE_PRE_KILL);
+    if (g->gauge().kill_routine) g->gauge().kill_routine();
+    g->installed = false;
   }
+  current_ = nullptr;
+}
+
+void Panel::kill_all() {
+  kill();
   gauges_.clear();
   for (auto& [key, module] : modules_) sim_.forget_owner(module->name());
   modules_.clear();
@@ -456,8 +458,9 @@ void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
 
 void Panel::unregister_var_by_name(const char* name) {
   const std::string n = name ? name : "";
-  sim_.unregister_named(n);
-  record_call({{"call", "unregister_var_by_name"}, {"name", n}});
+  // A gauge takes away only a name it registered itself.
+  const bool done = sim_.unregister_named(n, current_ ? current_->module->name() : kNoGauge);
+  record_call({{"call", "unregister_var_by_name"}, {"name", n}, {"unregistered", done}});
 }
 
 void Panel::play_sound(const char* path, void* module, UINT32 flags) {

@@ -98,7 +98,10 @@ public:
   ClickOutcome click_gauge(const std::string& gauge, double gauge_x, double gauge_y);
   // The cursor the pointer shows over a panel point.
   SINT32 cursor_at(double panel_x, double panel_y, int window = 0) const;
-  // Kills every gauge and unloads the modules.
+  // Pre-kill (12) and the kill routine to every installed gauge, recorded
+  // like an update's calls; the gauges stay on the panel, dead.
+  void kill();
+  // Kills every gauge still alive and unloads the modules.
   void kill_all();
 
   Sim& sim() { return sim_; }

@@ -16,14 +16,16 @@ double Sim::token(UINT32 token) const {
 void Sim::set_token(UINT32 token, double value) { tokens_[token] = value; }
 
 void Sim::register_named(const std::string& name, void* storage, UINT32 type, const std::string& owner) {
-  // A gauge that registers a name the workbench stood in for takes it over.
-  workbench_storage_.erase(name);
+  // A gauge that registers a name the workbench stood in for takes it over;
+  // the workbench's storage stays, for gauges that bound it before.
   named_[name] = NamedVariable{name, storage, type, owner};
 }
 
-void Sim::unregister_named(const std::string& name) {
-  named_.erase(name);
-  workbench_storage_.erase(name);
+bool Sim::unregister_named(const std::string& name, const std::string& owner) {
+  auto it = named_.find(name);
+  if (it == named_.end() || it->second.owner != owner) return false;
+  named_.erase(it);
+  return true;
 }
 
 void Sim::forget_owner(const std::string& owner) {
@@ -41,9 +43,10 @@ void Sim::own_named(const std::string& name, std::int32_t value) {
     std::memcpy(existing->storage, &value, sizeof value);
     return;
   }
-  auto storage = std::make_unique<std::int32_t>(value);
+  auto& storage = workbench_storage_[name];
+  if (!storage) storage = std::make_unique<std::int32_t>();
+  *storage = value;
   named_[name] = NamedVariable{name, storage.get(), 19, "workbench"};
-  workbench_storage_[name] = std::move(storage);
 }
 
 std::optional<std::int32_t> Sim::named_value(const std::string& name) const {

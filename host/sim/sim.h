@@ -3,7 +3,9 @@
 // Host variables are FLOAT64 values by token number. Named variables are
 // 32-bit integers under a text name: registered by a gauge, which owns the
 // storage, or owned by the workbench where it stands in for a gauge outside
-// this panel. Key events are queued when a gauge sends them and applied at
+// this panel. The workbench's storage lives as long as the sim, since a gauge
+// that bound a name keeps writing through its pointer whoever takes the name
+// over later; and a name is unregistered only by the gauge that registered it. Key events are queued when a gauge sends them and applied at
 // the start of the next update, so their effect reaches the gauges through
 // the host variables of that update, as in the simulator.
 #pragma once
@@ -47,7 +49,8 @@ public:
   const std::map<UINT32, double>& tokens() const { return tokens_; }
 
   void register_named(const std::string& name, void* storage, UINT32 type, const std::string& owner);
-  void unregister_named(const std::string& name);
+  // False (and nothing changes) unless owner registered the name.
+  bool unregister_named(const std::string& name, const std::string& owner);
   // Drops every named variable whose storage belongs to owner (a module being unloaded).
   void forget_owner(const std::string& owner);
   NamedVariable* find_named(const std::string& name);
@@ -65,7 +68,7 @@ public:
 private:
   std::map<UINT32, double> tokens_;
   std::map<std::string, NamedVariable> named_;
-  std::map<std::string, std::unique_ptr<std::int32_t>> workbench_storage_;
+  std::map<std::string, std::unique_ptr<std::int32_t>> workbench_storage_; // never freed while the sim lives
   std::deque<KeyEvent> queued_;
 };
 

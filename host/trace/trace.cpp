@@ -24,6 +24,15 @@ Json element_json(std::size_t index, const ElementState& st, const std::set<int>
   return e;
 }
 
+Json named_json(const Panel& panel) {
+  Json named = Json::object();
+  for (const auto& [name, v] : panel.sim_const().named()) {
+    auto value = panel.sim_const().named_value(name);
+    named[name] = value ? Json(*value) : Json(nullptr);
+  }
+  return named;
+}
+
 } // namespace
 
 Json trace_line(const Panel& panel, const UpdateRecord& record) {
@@ -63,16 +72,21 @@ Json trace_line(const Panel& panel, const UpdateRecord& record) {
     gauges.push_back({{"gauge", g->id}, {"module", g->module->name()}, {"lookups", g->lookups}, {"elements", elements}});
   }
   line["gauges"] = gauges;
-  Json named = Json::object();
-  for (const auto& [name, v] : panel.sim_const().named()) {
-    auto value = panel.sim_const().named_value(name);
-    named[name] = value ? Json(*value) : Json(nullptr);
-  }
-  line["named"] = named;
+  line["named"] = named_json(panel);
+  if (!record.problems.empty()) line["problems"] = record.problems;
+  return line;
+}
+
+Json kill_line(const Panel& panel, const UpdateRecord& record) {
+  Json line = {{"kill", true}};
+  line["calls"] = record.calls.empty() ? Json::array() : Json(record.calls);
+  line["named"] = named_json(panel);
   if (!record.problems.empty()) line["problems"] = record.problems;
   return line;
 }
 
 std::string trace_text(const Panel& panel, const UpdateRecord& record) { return trace_line(panel, record).dump(); }
+
+std::string kill_text(const Panel& panel, const UpdateRecord& record) { return kill_line(panel, record).dump(); }
 
 } // namespace kestrin

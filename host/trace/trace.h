@@ -11,6 +11,12 @@
 //               "elements":[{"n":1,"kind":"static_image"},{"n":2,"kind":"icon","value":1,"picture":4353}]}],
 //    "named":{"seatbelts":0},
 //    "problems":[...]}
+//
+// The last line is the kill: every gauge's pre-kill service and kill routine,
+// with the calls they made (the cabin signs unregister their names there):
+//
+//   {"kill":true,"calls":[{"gauge":"gauge15","call":"unregister_var_by_name","name":"seatbelts","unregistered":true}],
+//    "named":{"apu":0}}
 #pragma once
 
 #include <string>
@@ -23,5 +29,9 @@ Json trace_line(const Panel& panel, const UpdateRecord& record);
 
 // The line as written: compact, one line, no trailing newline.
 std::string trace_text(const Panel& panel, const UpdateRecord& record);
+
+// The closing line, after Panel::kill.
+Json kill_line(const Panel& panel, const UpdateRecord& record);
+std::string kill_text(const Panel& panel, const UpdateRecord& record);
 
 } // namespace kestrin

@@ -46,11 +46,20 @@ TEST(Cli, TraceWritesOneLinePerUpdate) {
   std::vector<std::string> lines;
   for (std::size_t at = 0, next; (next = r.output.find('\n', at)) != std::string::npos; at = next + 1)
     lines.push_back(r.output.substr(at, next - at));
-  ASSERT_EQ(lines.size(), 4u) << "three updates and the one after the last step";
+  ASSERT_EQ(lines.size(), 5u) << "three updates, the one after the last step and the kill";
   EXPECT_NE(lines[0].find(R"("picture":4352)"), std::string::npos);
   EXPECT_NE(lines[1].find(R"("changes":{"beacon_lights":1.0})"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(R"("picture":4353)"), std::string::npos);
   EXPECT_NE(lines[3].find(R"("picture":4352)"), std::string::npos) << "the set after the last update shows";
+  EXPECT_EQ(lines[4], R"({"kill":true,"calls":[],"named":{"apu":0}})");
+}
+
+TEST(Cli, TraceEndsWithTheKillAndTheNamesUnregisteredThere) {
+  const CommandResult r = run("trace --gauge seat_belts_switch" + gauges);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
+  EXPECT_EQ(last, R"({"kill":true,"calls":[{"gauge":"gauge00","call":"unregister_var_by_name","name":"seatbelts",)"
+                  R"("unregistered":true}],"named":{"apu":0}})" "\n");
 }
 
 TEST(Cli, BadInputGetsOneClearLine) {

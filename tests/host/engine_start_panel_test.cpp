@@ -4,43 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
-#include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "panel/panel.h"
+#include "support/fresh_gauges.h"
 #include "support/module_harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kestrin::Panel;
 using kestrin::Sim;
-
-// The modules copied to a folder of their own, so each panel loads them with
-// fresh module state.
-class FreshGauges {
-public:
-  explicit FreshGauges(std::initializer_list<const char*> modules) {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() / ("kestrin-panel-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    fs::create_directories(dir_);
-    const fs::path from = kestrin::testing::gauge_dir();
-    for (const char* m : modules) {
-      fs::copy_file(from / (std::string(m) + ".so"), dir_ / (std::string(m) + ".so"));
-      fs::copy(from / m, dir_ / m, fs::copy_options::recursive);
-    }
-  }
-  ~FreshGauges() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
-private:
-  fs::path dir_;
-};
+using kestrin::testing::FreshGauges;
 
 // The picture an icon element of a gauge showed at the last update.
 int picture(Panel& panel, const std::string& gauge, int element) {
@@ -57,7 +32,7 @@ bool has_call(const kestrin::UpdateRecord& record, const char* call) {
 }
 
 TEST(EngineStartPanel, ClickWithApuAt2LightsTheButtonAndTheStartRunsToItsEnd) {
-  FreshGauges gauges{"engine_1_start"};
+  FreshGauges gauges{{"engine_1_start"}};
   Sim sim;
   Panel panel(sim, gauges.dir());
   panel.add_gauges_in_a_row({"engine_1_start"});
@@ -91,7 +66,7 @@ TEST(EngineStartPanel, ClickWithApuAt2LightsTheButtonAndTheStartRunsToItsEnd) {
 }
 
 TEST(EngineStartPanel, ApuStandInUndoesTheFirstDrawsWriteAndTakesTheUsersValue) {
-  FreshGauges gauges{"engine_1_start"};
+  FreshGauges gauges{{"engine_1_start"}};
   Sim sim;
   sim.own_named("apu", 2); // set before the panel exists
   Panel panel(sim, gauges.dir());
@@ -119,7 +94,7 @@ TEST(EngineStartPanel, ApuStandInUndoesTheFirstDrawsWriteAndTakesTheUsersValue) 
 }
 
 TEST(EngineStartPanel, AGaugeThatRegistersApuItselfTakesItOver) {
-  FreshGauges gauges{"engine_1_start"};
+  FreshGauges gauges{{"engine_1_start"}};
   Sim sim;
   std::int32_t apu_gauge_storage = 2;
   sim.register_named("apu", &apu_gauge_storage, 19, "apu_gauge");
@@ -130,8 +105,46 @@ TEST(EngineStartPanel, AGaugeThatRegistersApuItselfTakesItOver) {
   EXPECT_FALSE(has_call(panel.take_record(), "apu_stand_in"));
 }
 
+// An APU gauge on the panel, before or after the start button that binds
+// "apu": whoever registers the name, the button's writes land in live
+// storage (AddressSanitizer would see a write to freed memory otherwise),
+// and at the kill the APU gauge takes away only its own name.
+TEST(EngineStartPanel, AnApuGaugeBeforeOrAfterTheButtonLeavesItsBindingAlive) {
+  struct Case {
+    std::vector<std::string> order;
+    bool bound_to_the_apu_gauge; // the button found the APU gauge's storage at its pre-initialize
+    int apu_after_first_draw;    // what "apu" reads once the button's first draw wrote 0 through its binding
+  };
+  const Case cases[] = {
+      {{"engine_1_start", "apu_gauge"}, false, 2}, // bound the workbench's stand-in, then the gauge took the name over
+      {{"apu_gauge", "engine_1_start"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order.front() + " first");
+    FreshGauges gauges{c.order};
+    Sim sim;
+    Panel panel(sim, gauges.dir());
+    panel.add_gauges_in_a_row(c.order);
+    EXPECT_EQ(sim.find_named("apu")->owner, "apu_gauge");
+    panel.update();
+    panel.update();
+    EXPECT_EQ(sim.named_value("apu"), c.apu_after_first_draw);
+    sim.set_named("apu", 2);
+    panel.click_gauge("engine_1_start", 12, 12); // the button reads and writes through its binding
+    panel.update();
+    EXPECT_EQ(picture(panel, "engine_1_start", 2) == 257, c.bound_to_the_apu_gauge) << "armed only through the gauge's apu";
+    panel.take_record();
+    panel.kill();
+    const kestrin::UpdateRecord killed = panel.take_record();
+    ASSERT_EQ(killed.calls.size(), 1u);
+    EXPECT_EQ(killed.calls[0]["call"], "unregister_var_by_name");
+    EXPECT_EQ(killed.calls[0]["unregistered"], true);
+    EXPECT_EQ(sim.find_named("apu"), nullptr);
+  }
+}
+
 TEST(AntiIceLightPanel, ClickingAntiIce1LightsTheLampAtTheNextUpdate) {
-  FreshGauges gauges{"anti_ice_1_switch", "anti_ice_2_switch", "anti_ice_light"};
+  FreshGauges gauges{{"anti_ice_1_switch", "anti_ice_2_switch", "anti_ice_light"}};
   Sim sim;
   Panel panel(sim, gauges.dir());
   panel.add_gauges_in_a_row({"anti_ice_1_switch", "anti_ice_2_switch", "anti_ice_light"});

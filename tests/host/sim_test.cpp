@@ -65,16 +65,25 @@ TEST(Sim, NamedVariablesOwnedByAGaugeOrByTheWorkbench) {
   EXPECT_EQ(sim.named_value("apu"), 2);
   EXPECT_EQ(sim.find_named("apu")->owner, "workbench");
 
-  // A gauge registering a name the workbench held takes it over.
+  // A gauge registering a name the workbench held takes it over; storage
+  // bound before stays writable.
+  auto* bound = static_cast<std::int32_t*>(sim.find_named("apu")->storage);
   std::int32_t apu = 0;
   sim.register_named("apu", &apu, 19, "apu_gauge");
   sim.set_named("apu", 7);
   EXPECT_EQ(apu, 7);
+  *bound = 0; // a start button's write through what it bound (freed memory under ASan, were it freed)
+  EXPECT_EQ(apu, 7);
 
   sim.forget_owner("seat_belts_switch");
   EXPECT_EQ(sim.find_named("seatbelts"), nullptr) << "an unloaded module's storage is gone";
-  sim.unregister_named("apu");
+  EXPECT_FALSE(sim.unregister_named("apu", "seat_belts_switch")) << "only the gauge that registered it";
+  EXPECT_EQ(sim.named_value("apu"), 7);
+  EXPECT_TRUE(sim.unregister_named("apu", "apu_gauge"));
   EXPECT_FALSE(sim.named_value("apu").has_value());
+  *bound = 1;
+  sim.own_named("apu", 3);
+  EXPECT_EQ(*bound, 3) << "the workbench takes the name back with the storage it had";
 }
 
 TEST(TokenNames, NamesAndNumbersBothWork) {
