@@ -1,6 +1,7 @@
 // kestrin-panel: the panel workbench.
 //
 //   kestrin-panel inspect MODULE
+//   kestrin-panel check PANEL.CFG [--gauges DIR]
 //   kestrin-panel trace [panel options] [steps] [-o FILE]
 //   kestrin-panel render [panel options] [steps] [drawing options] [-o FILE.png]
 //
@@ -21,7 +22,7 @@
 //   --font FILE             one TrueType font for every string (default: Liberation Sans for Arial)
 //   --outline elements      each element's bounds and chain number
 //   --outline mouse         child mouse rectangles with their cursors
-//   --window N              which panel window to draw (default 0)
+//   --window N              which panel window to draw: 2 is [Window02], vc01 [VCockpit01] (default: the first)
 // render writes the panel as it stands after the steps, to panel.png unless -o says otherwise.
 #include <cstdio>
 #if defined(_WIN32)
@@ -40,6 +41,7 @@
 #include "../panel/panel.h"
 #include "../render/panel_renderer.h"
 #include "../trace/trace.h"
+#include "check.h"
 #include "executable_dir.h"
 #include "inspect.h"
 #include "scenario.h"
@@ -52,10 +54,11 @@ namespace {
 int usage(const char* why = nullptr) {
   if (why) std::fprintf(stderr, "kestrin-panel: %s\n", why);
   std::fputs("usage: kestrin-panel inspect MODULE\n"
+             "       kestrin-panel check PANEL.CFG [--gauges DIR]\n"
              "       kestrin-panel trace [--panel FILE | --gauge MODULE ...] [--gauges DIR] [--scenario FILE]\n"
              "                           [--set NAME=VALUE] [--named NAME=VALUE] [--update N] [--click [GAUGE:]X,Y] [-o FILE]\n"
              "       kestrin-panel render [the options of trace] [--no-cruise] [--font FILE] [--outline elements|mouse]\n"
-             "                            [--window N] [-o FILE.png]\n",
+             "                            [--window N|vcNN] [-o FILE.png]\n",
              stderr);
   return 2;
 }
@@ -67,7 +70,7 @@ struct Options {
   std::vector<Step> steps;
   std::optional<fs::path> output;
   bool cruise = true;
-  int window = 0;
+  std::string window; // empty: the first
   render::RenderSettings drawing;
 };
 
@@ -100,11 +103,8 @@ Options parse_options(int argc, char** argv, int first) {
       if (what == "elements") o.drawing.outline_elements = true;
       else if (what == "mouse") o.drawing.outline_mouse = true;
       else throw std::runtime_error("--outline takes elements or mouse, not '" + what + "'");
-    } else if (arg == "--window") {
-      const double w = parse_value(value(), "--window");
-      if (w < 0 || w != static_cast<int>(w)) throw std::runtime_error("--window needs a window number");
-      o.window = static_cast<int>(w);
-    } else if (arg == "-o") o.output = value();
+    } else if (arg == "--window") o.window = value();
+    else if (arg == "-o") o.output = value();
     else throw std::runtime_error("unknown option " + arg);
   }
   if (o.cruise) {
@@ -129,15 +129,13 @@ public:
   }
   void write(const fs::path& path) {
     if (!renderer_) renderer_ = std::make_unique<render::PanelRenderer>(settings_);
-    if (window_ >= static_cast<int>(panel_.windows().size()))
-      throw std::runtime_error("the panel has no window " + std::to_string(window_));
-    renderer_->draw(panel_, window_);
+    renderer_->draw(panel_, require_window(panel_.windows(), window_));
     if (auto why = render::write_png(path, renderer_->image())) throw std::runtime_error(*why);
   }
 
 private:
   Panel& panel_;
-  int window_;
+  std::string window_;
   render::RenderSettings settings_;
   std::unique_ptr<render::PanelRenderer> renderer_;
 };
@@ -168,7 +166,7 @@ void load_panel(Panel& panel, const Options& o) {
   if (!o.gauges.empty()) panel.add_gauges_in_a_row(o.gauges);
   else if (o.panel) panel.add_layout(read_panel_cfg(*o.panel));
   // The built-in panel shows the gauges whose modules are there.
-  else panel.add_layout(parse_panel_cfg(default_panel_cfg(), "the built-in panel"), true);
+  else panel.add_layout(builtin_panel_layout(), true);
 }
 
 int run_trace(const Options& o) {
@@ -221,6 +219,7 @@ int main(int argc, char** argv) {
       print_inspection(*module, std::cout);
       return 0;
     }
+    if (verb == "check") return run_check(argc, argv);
     if (verb == "trace") return run_trace(parse_options(argc, argv, 2));
     if (verb == "render") return run_render(parse_options(argc, argv, 2));
     if (verb == "--help" || verb == "help") return usage(), 0;

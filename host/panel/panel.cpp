@@ -67,12 +67,6 @@ void Panel::report_problem(const std::string& problem) {
   record_.problems.push_back(problem);
 }
 
-std::filesystem::path Panel::module_path(const std::string& module_name) const {
-  std::filesystem::path path = module_name;
-  if (!path.has_parent_path() && path.extension() != kModuleSuffix) path = gauges_dir_ / (module_name + kModuleSuffix);
-  return path;
-}
-
 GaugeModule& Panel::module_for(const std::string& module_name) {
   const std::filesystem::path path = module_path(module_name);
   const std::string key = path.lexically_normal().string();
@@ -107,41 +101,6 @@ GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
   gauges_.push_back(std::move(g));
   install(*gauges_.back());
   return *gauges_.back();
-}
-
-void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
-  for (std::size_t w = 0; w < layout.windows.size(); ++w) {
-    PanelWindow window = layout.windows[w];
-    std::error_code ec;
-    if (skip_missing_modules)
-      std::erase_if(window.gauges, [&](const GaugePlacement& g) { return !std::filesystem::exists(module_path(g.module), ec); });
-    windows_.push_back(window);
-    for (const GaugePlacement& placement : window.gauges) add_gauge(placement, static_cast<int>(w));
-  }
-}
-
-void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
-  constexpr int kGap = 8;
-  PanelWindow window{"Window00", 0, 0, {}};
-  const int index = static_cast<int>(windows_.size());
-  windows_.push_back(window);
-  int x = 0;
-  for (std::size_t i = 0; i < modules.size(); ++i) {
-    const std::string id = (i < 10 ? "gauge0" : "gauge") + std::to_string(i);
-    GaugeInstance& g = add_gauge(GaugePlacement{id, modules[i], "", x, 0, 0, 0}, index);
-    windows_[index].gauges.push_back(g.placement);
-    windows_[index].width = x + g.width;
-    windows_[index].height = std::max(windows_[index].height, g.height);
-    x += g.width + kGap;
-  }
-}
-
-GaugeInstance* Panel::find_gauge(const std::string& id_or_module) {
-  for (auto& g : gauges_)
-    if (g->id == id_or_module) return g.get();
-  for (auto& g : gauges_)
-    if (g->module->name() == id_or_module) return g.get();
-  return nullptr;
 }
 
 void Panel::service(GaugeInstance& g, SINT32 service_id) {
@@ -320,8 +279,9 @@ GaugeInstance* Panel::gauge_at(double x, double y, int window) const {
   for (auto it = gauges_.rbegin(); it != gauges_.rend(); ++it) {
     const GaugeInstance& g = **it;
     if (g.window != window) continue;
-    if (x >= g.placement.x && y >= g.placement.y && x < g.placement.x + g.drawn_width() &&
-        y < g.placement.y + g.drawn_height())
+    // In doubles: a place and size near the int range must not wrap.
+    const double x0 = g.placement.x, y0 = g.placement.y;
+    if (x >= x0 && y >= y0 && x < x0 + g.drawn_width() && y < y0 + g.drawn_height())
       return it->get();
   }
   return nullptr;
@@ -343,7 +303,10 @@ ClickOutcome Panel::click(double panel_x, double panel_y, int window) {
 
 ClickOutcome Panel::click_gauge(const std::string& gauge, double gauge_x, double gauge_y) {
   GaugeInstance* g = find_gauge(gauge);
-  if (g == nullptr) throw std::runtime_error("no gauge '" + gauge + "' on the panel");
+  if (g == nullptr) {
+    if (const int window = find_window(windows_, gauge); window >= 0) return click(gauge_x, gauge_y, window);
+    throw std::runtime_error("no gauge '" + gauge + "' on the panel");
+  }
   ClickOutcome outcome;
   outcome.gauge_x = gauge_x;
   outcome.gauge_y = gauge_y;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../loader/gauge_module.h"
@@ -54,7 +55,8 @@ struct GaugeInstance {
 
   GAUGEHDR& gauge() const { return module->gauge(); }
   int drawn_width() const { return placement.width > 0 ? placement.width : width; }
-  int drawn_height() const { return placement.height > 0 ? placement.height : height; }
+  // A width alone keeps the gauge's aspect.
+  int drawn_height() const;
   // Panel pixels to the gauge's own pixels, for a gauge drawn at another size.
   double gauge_x(double panel_x) const { return (panel_x - placement.x) * width / drawn_width(); }
   double gauge_y(double panel_y) const { return (panel_y - placement.y) * height / drawn_height(); }
@@ -86,15 +88,22 @@ public:
 
   // Loads the module (once per file) and installs the gauge. Throws LoadError.
   GaugeInstance& add_gauge(const GaugePlacement& placement, int window = 0);
-  // skip_missing_modules: a gauge whose module file is not there is left out
-  // (the built-in panel, while modules are still to be built).
+  // Every window of the layout and its gauges, each gauge's id qualified by
+  // its window (Window01/gauge03). A gauge that cannot be loaded (no such
+  // module, no such gauge in it, a module that will not load) is left out
+  // with a warning naming its file:line, and the rest of the panel runs, as
+  // in the simulator; the layout's own warnings are the panel's too. With
+  // skip_missing_modules a gauge whose module file is not there is left out
+  // without a word (the built-in panel, while modules are still to be built).
   void add_layout(const PanelLayout& layout, bool skip_missing_modules = false);
   // Modules side by side at their own sizes, as gauge00, gauge01, ... on one window.
   void add_gauges_in_a_row(const std::vector<std::string>& modules);
 
   void update();
   ClickOutcome click(double panel_x, double panel_y, int window = 0);
-  // A click in a gauge's own pixels; gauge is its id or its module's name.
+  // A click in a gauge's own pixels; gauge is its id (or, where it is the
+  // only one, its id within its window, or its module's name). A window's
+  // name instead (Window01, vc01, 2) makes it a click at a point of that window.
   ClickOutcome click_gauge(const std::string& gauge, double gauge_x, double gauge_y);
   // The cursor the pointer shows over a panel point.
   SINT32 cursor_at(double panel_x, double panel_y, int window = 0) const;
@@ -108,7 +117,11 @@ public:
   const Sim& sim_const() const { return sim_; }
   const std::vector<std::unique_ptr<GaugeInstance>>& gauges() const { return gauges_; }
   const std::vector<PanelWindow>& windows() const { return windows_; }
+  // A window's size in pixels: its own, or as far as its gauges reach where it gives none.
+  std::pair<int, int> window_size(int window) const;
   GaugeInstance* find_gauge(const std::string& id_or_module);
+  // What loading the panel found wrong, each with its file:line.
+  const std::vector<std::string>& warnings() const { return warnings_; }
   int update_count() const { return update_count_; }
 
   // What has been recorded since the last take; the update's states are in gauges().
@@ -126,6 +139,7 @@ public:
 
 private:
   std::filesystem::path module_path(const std::string& module_name) const;
+  void warn(const std::string& warning);
   GaugeModule& module_for(const std::string& module_name);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
@@ -139,12 +153,14 @@ private:
 
   Sim& sim_;
   std::filesystem::path gauges_dir_;
+  std::vector<std::filesystem::path> panel_folders_; // searched for modules after gauges_dir_
   ApuStandIn apu_stand_in_; // the outside gauge that owns "apu"
   std::map<std::string, std::unique_ptr<GaugeModule>> modules_;
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;
   std::vector<PanelWindow> windows_;
   std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;
   std::vector<std::string> reported_; // problems already reported once
+  std::vector<std::string> warnings_;
   GaugeInstance* current_ = nullptr;
   int update_count_ = 0;
   UpdateRecord record_;

@@ -1,10 +1,12 @@
 #include "panel_renderer.h"
 
 #include <cstring>
+#include <tuple>
 #include <stdexcept>
 
 #include "outlines.h"
 #include "panel_background.h"
+#include "window_background.h"
 
 namespace kestrin::render {
 
@@ -39,22 +41,22 @@ std::vector<PlacedGauge> PanelRenderer::placed_gauges(const Panel& panel, int wi
   return placed;
 }
 
-void PanelRenderer::window_size(const Panel& panel, int window, std::span<const PlacedGauge> gauges, int& width,
-                                int& height) {
-  width = height = 0;
-  if (window >= 0 && window < static_cast<int>(panel.windows().size())) {
-    width = panel.windows()[static_cast<std::size_t>(window)].width;
-    height = panel.windows()[static_cast<std::size_t>(window)].height;
-  }
-  if (width > 0 && height > 0) return;
-  // A window without size_mm is as large as its gauges reach.
-  for (const PlacedGauge& g : gauges) width = std::max(width, g.rect.x1), height = std::max(height, g.rect.y1);
+void PanelRenderer::window_size(const Panel& panel, int window, std::span<const PlacedGauge>, int& width, int& height) {
+  std::tie(width, height) = panel.window_size(window);
 }
 
 DrawStats PanelRenderer::draw(const Panel& panel, int window) {
   const std::vector<PlacedGauge> gauges = placed_gauges(panel, window);
   int width, height;
   window_size(panel, window, gauges, width, height);
+  // The workbench's own panels are decorated; a panel.cfg's window shows its own bitmap or nothing.
+  WindowLook look;
+  if (window >= 0 && window < static_cast<int>(panel.windows().size())) {
+    const PanelWindow& w = panel.windows()[static_cast<std::size_t>(window)];
+    look = {w.decorated, w.background};
+  }
+  if (look.decorated != look_.decorated || look.bitmap != look_.bitmap) image_ = Image(); // another look: draw it all
+  look_ = look;
   return draw(width, height, gauges);
 }
 
@@ -124,7 +126,10 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (!same_layout(width, height, gauges)) {
     full_redraw_ = true;
     background_ = Image(width, height);
-    if (settings_.panel_background) paint_panel_background(background_, gauges, context_.fonts().workbench_face());
+    if (settings_.panel_background && look_.decorated)
+      paint_panel_background(background_, gauges, context_.fonts().workbench_face());
+    else if (settings_.panel_background && !look_.bitmap.empty())
+      paint_window_background(background_, look_.bitmap, [this](const std::string& line) { context_.report(line); });
     image_ = Image(width, height);
     drawn_.assign(gauges.size(), Drawn{});
     for (std::size_t i = 0; i < gauges.size(); ++i) {

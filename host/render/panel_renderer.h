@@ -85,7 +85,14 @@ private:
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
 
+  // What lies under a window's gauges: the workbench's decorated sheet, or a panel.cfg's bitmap (or nothing).
+  struct WindowLook {
+    bool decorated = true; // drawing gauges without a panel: the workbench's sheet
+    std::filesystem::path bitmap;
+  };
+
   RenderSettings settings_;
+  WindowLook look_;
   DrawContext context_;
   std::map<std::pair<const GaugeModule*, std::string>, std::unique_ptr<BitmapSet>> bitmaps_; // by module and its file
   Image background_;

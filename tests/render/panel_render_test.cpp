@@ -239,7 +239,7 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
   const std::string gauges = " --gauges " + gauge_dir().string();
   const Case cases[] = {
       {"render" + gauges + " --outline frames", "--outline takes elements or mouse, not 'frames'"},
-      {"render" + gauges + " --window 3 -o /tmp/kestrin_never.png", "the panel has no window 3"},
+      {"render" + gauges + " --window 3 -o /tmp/kestrin_never.png", "the panel has no window '3'; its windows: Window00"},
       {"render" + gauges + " -o /nonexistent/dir/panel.png", "cannot write /nonexistent/dir/panel.png"},
   };
   for (const Case& c : cases) {
@@ -247,13 +247,20 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
     EXPECT_NE(r.status, 0) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
-  // A window too large to draw is refused, not attempted.
+  // A window too large to draw is refused, not attempted: a size beyond the
+  // panel when the file is read, a window its gauges stretch too far when drawn.
   const auto huge = std::filesystem::temp_directory_path() / "kestrin_huge_window.cfg";
   std::ofstream(huge) << "[Window00]\nsize_mm=200000,100\ngauge00=beacon_light_switch!KESTRIN, 0, 0\n";
   const CommandResult too_large = run("render" + gauges + " --panel " + huge.string() + " -o /tmp/kestrin_never.png");
   EXPECT_NE(too_large.status, 0);
-  EXPECT_NE(too_large.output.find("the window is 200000 x 100 pixels; at most 16384 each way can be drawn"), std::string::npos)
+  EXPECT_NE(too_large.output.find("kestrin_huge_window.cfg:2: size_mm width 200000 is outside the panel (1 to 16384)"),
+            std::string::npos)
       << too_large.output;
+  std::ofstream(huge) << "[Window00]\ngauge00=beacon_light_switch!KESTRIN, 16380, 0, 100\n";
+  const CommandResult too_far = run("render" + gauges + " --panel " + huge.string() + " -o /tmp/kestrin_never.png");
+  EXPECT_NE(too_far.status, 0);
+  EXPECT_NE(too_far.output.find("the window is 16480 x 247 pixels; at most 16384 each way can be drawn"), std::string::npos)
+      << too_far.output;
   std::filesystem::remove(huge);
   const CommandResult nofont = run("render" + gauges + " --font /nonexistent.ttf -o /tmp/kestrin_nofont.png");
   EXPECT_EQ(nofont.status, 0) << "a missing font is no reason to stop";

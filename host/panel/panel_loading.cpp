@@ -1,0 +1,120 @@
+// Putting gauges on the panel: the modules found by name in any letter case
+// (the gauges folder first, then the panel's own folder, as an aircraft
+// keeps its modules beside its panel.cfg), a panel.cfg's windows with their
+// gauges, each gauge id qualified by its window, and what could not be
+// loaded said once with its file:line while the rest of the panel runs.
+#include <algorithm>
+#include <cmath>
+
+#include "panel.h"
+#include "panel_folder.h"
+
+namespace kestrin {
+
+int GaugeInstance::drawn_height() const {
+  if (placement.height > 0) return placement.height;
+  if (placement.width > 0 && width > 0)
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(placement.width) * height / width)));
+  return height;
+}
+
+std::filesystem::path Panel::module_path(const std::string& module_name) const {
+  std::filesystem::path path = module_name;
+  if (path.has_parent_path() || path.extension() == kModuleSuffix) return path;
+  const std::string file = module_name + kModuleSuffix;
+  if (auto found = find_any_case(gauges_dir_, file)) return *found;
+  for (const auto& folder : panel_folders_)
+    if (auto found = find_any_case(folder, file)) return *found;
+  return gauges_dir_ / file; // not there: loading it says so
+}
+
+void Panel::warn(const std::string& warning) {
+  warnings_.push_back(warning);
+  report_problem(warning);
+}
+
+void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
+  if (!layout.folder.empty()) panel_folders_.push_back(layout.folder);
+  for (const std::string& w : layout.warnings) warn(w);
+  for (const PanelWindow& from : layout.windows) {
+    const int index = static_cast<int>(windows_.size());
+    PanelWindow window = from;
+    window.gauges.clear();
+    windows_.push_back(window);
+    for (const GaugePlacement& placement : from.gauges) {
+      std::error_code ec;
+      const std::filesystem::path path = module_path(placement.module);
+      GaugePlacement p = placement;
+      p.id = window.name + "/" + placement.id;
+      const auto line = layout.gauge_lines.find(p.id);
+      const std::string where = line == layout.gauge_lines.end() ? "" : line->second + ": ";
+      if (!std::filesystem::exists(path, ec)) {
+        if (!skip_missing_modules)
+          warn(where + p.id + ": no module '" + placement.module + "' (" + path.filename().string() + " is in neither " +
+               gauges_dir_.lexically_normal().string() + (layout.folder.empty() ? "" : " nor the panel's folder") +
+               "); the gauge is left out");
+        continue;
+      }
+      try {
+        add_gauge(p, index);
+        windows_[static_cast<std::size_t>(index)].gauges.push_back(p);
+      } catch (const LoadError& e) {
+        const std::string why = e.what();
+        const std::string who = why.rfind(p.id, 0) == 0 ? "" : p.id + " (" + placement.module + "!" + placement.gauge + "): ";
+        warn(where + who + why + "; the gauge is left out");
+      }
+    }
+  }
+}
+
+void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
+  constexpr int kGap = 8;
+  PanelWindow window;
+  window.name = "Window00";
+  window.decorated = true; // the workbench's own arrangement
+  const int index = static_cast<int>(windows_.size());
+  windows_.push_back(window);
+  int x = 0;
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    const std::string id = (i < 10 ? "gauge0" : "gauge") + std::to_string(i);
+    GaugeInstance& g = add_gauge(GaugePlacement{id, modules[i], "", x, 0, 0, 0}, index);
+    windows_[index].gauges.push_back(g.placement);
+    windows_[index].width = x + g.width;
+    windows_[index].height = std::max(windows_[index].height, g.height);
+    x += g.width + kGap;
+  }
+}
+
+std::pair<int, int> Panel::window_size(int window) const {
+  if (window < 0 || window >= static_cast<int>(windows_.size())) return {0, 0};
+  const PanelWindow& w = windows_[static_cast<std::size_t>(window)];
+  int width = w.width, height = w.height;
+  // A window without a size (or without a height) is as large as its gauges reach.
+  if (width > 0 && height > 0) return {width, height};
+  int reach_x = 0, reach_y = 0;
+  for (const auto& g : gauges_) {
+    if (g->window != window) continue;
+    reach_x = std::max(reach_x, g->placement.x + g->drawn_width());
+    reach_y = std::max(reach_y, g->placement.y + g->drawn_height());
+  }
+  return {width > 0 ? width : reach_x, height > 0 ? height : reach_y};
+}
+
+GaugeInstance* Panel::find_gauge(const std::string& id_or_module) {
+  for (auto& g : gauges_)
+    if (g->id == id_or_module) return g.get();
+  // gauge03 alone, where one window holds it
+  GaugeInstance* only = nullptr;
+  int matches = 0;
+  for (auto& g : gauges_) {
+    const auto slash = g->id.rfind('/');
+    if (slash != std::string::npos && g->id.compare(slash + 1, std::string::npos, id_or_module) == 0)
+      only = g.get(), ++matches;
+  }
+  if (matches == 1) return only;
+  for (auto& g : gauges_)
+    if (g->module->name() == id_or_module) return g.get();
+  return nullptr;
+}
+
+} // namespace kestrin
