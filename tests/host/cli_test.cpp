@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -60,6 +62,32 @@ TEST(Cli, TraceEndsWithTheKillAndTheNamesUnregisteredThere) {
   const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
   EXPECT_EQ(last, R"({"kill":true,"calls":[{"gauge":"gauge00","call":"unregister_var_by_name","name":"seatbelts",)"
                   R"("unregistered":true}],"named":{"apu":0}})" "\n");
+}
+
+TEST(Cli, CheckPrintsWindowsGaugesAndWarningsWithoutDrawing) {
+  const std::string cfg = std::string(KESTRIN_SOURCE_DIR) + "/tests/fixtures/panels/regional_jet/panel.cfg";
+  const CommandResult r = run("check " + cfg + gauges);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const std::string& line : std::vector<std::string>{
+           ": 4 windows, 7 of 9 gauges placed, 4 warnings\n",
+        "\n[Window00] \"Main Panel\": 800 x 540 pixels, background Main_Panel.BMP; position 7, visible 1, ident MAIN_PANEL, zorder 0\n",
+        "\n  Window00/gauge01     Combi!KESTRIN                  405, 96      95 x 95\n",
+        "\n  Window00/gauge02     radar_altimeter!RA             600, 100     left out\n",
+        "\n[VCockpit01]: 256 x 256 pixels, texture $VC01\n",
+        "\n[VIEWS]\n  VIEW_FORWARD_WINDOWS=MAIN_PANEL,OVERHEAD\n",
+        "\nwarnings:\n  " + cfg + ":20: Window00/gauge02: no module 'radar_altimeter'"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << "\n" << r.output;
+
+  const auto bad = std::filesystem::temp_directory_path() / "kestrin_check_bad.cfg";
+  std::ofstream(bad) << "[Window00]\ngauge00=pfd!kestrin, 1\ngauge00=pfd!kestrin, 0, 0\ngauge01=pfd!kestrin, 0, 40000\n";
+  const CommandResult refused = run("check " + bad.string() + gauges);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find(bad.string() + ":2: expected gauge00=module!gauge, x, y[, width[, height]]\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find(bad.string() + ":4: y 40000 is outside the panel (-16384 to 16384)\n"), std::string::npos)
+      << refused.output;
+  std::filesystem::remove(bad);
 }
 
 TEST(Cli, BadInputGetsOneClearLine) {
