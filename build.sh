@@ -30,8 +30,11 @@ echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the p
 case "${1:-}" in
 bench) build/native/dist/bin/kestrin_bench ;;
 golden)
-  # Every test that compares a golden image writes its reference anew (and passes).
-  KESTRIN_REFRESH_GOLDEN=1 ctest --preset native -j "$jobs" -LE wine
+  # Every test that compares a golden image writes its reference anew (and
+  # passes); a test that fails for another reason does not stop the rewrite.
+  status=0
+  KESTRIN_REFRESH_GOLDEN=1 ctest --preset native -j "$jobs" -LE wine || status=$?
   echo "golden: references rewritten; look at the changed ones (git status tests/golden) before committing"
+  if [ "$status" -ne 0 ]; then echo "golden: some other tests failed (see above)" >&2; exit "$status"; fi
   ;;
 esac

@@ -1,4 +1,5 @@
-// The golden-image check itself: a missing reference is written, a match
+// The golden-image check itself: a missing reference fails and is written
+// only when a refresh is asked for, a match
 // passes within the tolerance, a mismatch names its first differing pixel
 // with both colours and leaves the actual picture and a difference picture
 // in the output folder, never beside the references.
@@ -31,16 +32,22 @@ protected:
   }
 };
 
-TEST_F(GoldenCheck, AMissingReferenceIsWrittenAndThenMatches) {
-  const GoldenResult first = compare_with_golden("dial", picture(pixel(200, 0, 0)), places);
-  EXPECT_EQ(first.outcome, GoldenResult::written);
-  EXPECT_NE(first.message.find("dial.png"), std::string::npos) << first.message;
+TEST_F(GoldenCheck, AMissingReferenceFailsAndIsWrittenOnlyWhenAsked) {
+  const GoldenResult missing = compare_with_golden("dial", picture(pixel(200, 0, 0)), places);
+  EXPECT_EQ(missing.outcome, GoldenResult::mismatch);
+  EXPECT_NE(missing.message.find("no golden image " + (places.references / "dial.png").string()), std::string::npos)
+      << missing.message;
+  EXPECT_FALSE(std::filesystem::exists(places.references / "dial.png")) << "the source tree is left alone";
+  EXPECT_TRUE(std::filesystem::exists(places.output / "dial_actual.png"));
+
+  const GoldenResult asked = compare_with_golden("dial", picture(pixel(200, 0, 0)), places, kGoldenTolerance, true);
+  EXPECT_EQ(asked.outcome, GoldenResult::written);
   EXPECT_TRUE(std::filesystem::exists(places.references / "dial.png"));
   EXPECT_EQ(compare_with_golden("dial", picture(pixel(200, 0, 0)), places).outcome, GoldenResult::matched);
 }
 
 TEST_F(GoldenCheck, SmallDifferencesPassAndLargerOnesFailWithTheFirstPixelNamed) {
-  compare_with_golden("dial", picture(pixel(200, 0, 0)), places);
+  compare_with_golden("dial", picture(pixel(200, 0, 0)), places, kGoldenTolerance, true);
   EXPECT_EQ(compare_with_golden("dial", picture(pixel(203, 0, 0)), places).outcome, GoldenResult::matched);
   Image worse = picture(pixel(100, 0, 0));
   worse.set(4, 2, pixel(90, 90, 90));
@@ -60,14 +67,14 @@ TEST_F(GoldenCheck, SmallDifferencesPassAndLargerOnesFailWithTheFirstPixelNamed)
 }
 
 TEST_F(GoldenCheck, ADifferentSizeFails) {
-  compare_with_golden("dial", picture(pixel(200, 0, 0)), places);
+  compare_with_golden("dial", picture(pixel(200, 0, 0)), places, kGoldenTolerance, true);
   const GoldenResult r = compare_with_golden("dial", Image(4, 3), places);
   EXPECT_EQ(r.outcome, GoldenResult::mismatch);
   EXPECT_NE(r.message.find("size 4 x 3 differs from the golden image's 5 x 3"), std::string::npos) << r.message;
 }
 
 TEST_F(GoldenCheck, RefreshingRewritesTheReference) {
-  compare_with_golden("dial", picture(pixel(200, 0, 0)), places);
+  compare_with_golden("dial", picture(pixel(200, 0, 0)), places, kGoldenTolerance, true);
   EXPECT_EQ(compare_with_golden("dial", picture(pixel(0, 0, 200)), places, kGoldenTolerance, true).outcome,
             GoldenResult::written);
   EXPECT_EQ(compare_with_golden("dial", picture(pixel(0, 0, 200)), places).outcome, GoldenResult::matched);

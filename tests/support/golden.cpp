@@ -67,11 +67,20 @@ GoldenResult compare_with_golden(const std::string& name, const render::Image& i
   const auto reference = places.references / (name + ".png");
   std::error_code ec;
   const bool exists = std::filesystem::exists(reference, ec);
-  if (!exists || refresh) {
+  if (refresh) {
     std::filesystem::create_directories(places.references, ec);
     if (auto why = render::write_png(reference, image)) return {GoldenResult::mismatch, *why};
     return {GoldenResult::written, (exists ? "golden image rewritten: " : "new golden image written: ") +
                                        reference.string() + " (look at it before committing it)"};
+  }
+  if (!exists) {
+    // Nothing to compare with is a failure; the picture waits in the output folder.
+    std::filesystem::create_directories(places.output, ec);
+    const auto actual_path = places.output / (name + "_actual.png");
+    render::write_png(actual_path, image);
+    return {GoldenResult::mismatch, name + ": no golden image " + reference.string() + " (this picture is " +
+                                        actual_path.string() +
+                                        "; ./build.sh golden or KESTRIN_REFRESH_GOLDEN=1 writes the references)"};
   }
   const auto expected_image = render::read_png(reference);
   if (!expected_image) return {GoldenResult::mismatch, "cannot read golden image " + reference.string()};

@@ -4,12 +4,13 @@
 //
 //   expect_golden("beacon_switch_up", render_module("beacon_light_switch", {{"beacon_lights", 1}}));
 //
-// A reference that is not there yet is written and the test passes with a
-// message saying so: look at the picture before committing it. A mismatch
-// fails, names the first differing pixel with both colours, and writes
-// <name>_actual.png and <name>_diff.png to the build's golden folder.
+// A reference that is not there fails, leaving the picture as
+// <name>_actual.png in the build's golden folder. A mismatch fails, names the
+// first differing pixel with both colours, and writes <name>_actual.png and
+// <name>_diff.png there. References are written only when asked:
 // KESTRIN_REFRESH_GOLDEN=1 in the environment rewrites every reference a
-// test compares (./build.sh golden does it for all of them).
+// test compares (./build.sh golden does it for all of them); look at each
+// changed picture before committing it.
 #pragma once
 
 #include <filesystem>
