@@ -129,12 +129,13 @@ private:
     skipping_ = false;
     size_mm_is_texture_ = true;
     if (section_.kind == SectionName::other) return;
-    const std::string canonical = section_.kind == SectionName::window          ? "Window" + section_.number
-                                  : section_.kind == SectionName::virtual_cockpit ? "VCockpit" + section_.number
-                                                                                 : lower(trim(name));
+    std::string canonical = section_.kind == SectionName::window            ? std::string("Window")
+                            : section_.kind == SectionName::virtual_cockpit ? std::string("VCockpit")
+                                                                            : lower(trim(name));
+    if (section_.kind != SectionName::titles && section_.kind != SectionName::views) canonical.append(section_.number);
     auto [it, fresh] = sections_.emplace(canonical, line_);
     if (!fresh) {
-      warning("[" + trim(name) + "] is given again (line " + std::to_string(it->second) +
+      warning(std::string("[").append(trim(name)) + "] is given again (line " + std::to_string(it->second) +
               " holds it); this section is ignored");
       skipping_ = true;
       return;
@@ -267,8 +268,8 @@ PanelLayout read_panel_cfg(const std::filesystem::path& path) {
 
 int find_window(const std::vector<PanelWindow>& windows, const std::string& spec) {
   std::string want = lower(trim(spec));
-  if (all_digits(want)) want = "window" + want;
-  else if (want.rfind("vc", 0) == 0 && all_digits(want.substr(2))) want = "vcockpit" + want.substr(2);
+  if (all_digits(want)) want.insert(0, std::string("window"));
+  else if (want.rfind("vc", 0) == 0 && all_digits(want.substr(2))) want.replace(0, 2, std::string("vcockpit"));
   const SectionName wanted = section_of(want);
   for (std::size_t i = 0; i < windows.size(); ++i) {
     const SectionName s = section_of(windows[i].name);
