@@ -4,10 +4,10 @@
 // known to behave as the tested code.
 //
 //   {"update":1,"tick":1,
-//    "clicks":[{"x":..,"y":..,"gauge":"gauge10","at":[gx,gy],"rect":1,"cursor":"hand","result":0}],
+//    "clicks":[{"x":..,"y":..,"gauge":"Window00/gauge10","at":[gx,gy],"rect":1,"cursor":"hand","result":0}],
 //    "applied":[{"event":66239,"changes":{"beacon_lights":1}}],
-//    "calls":[{"gauge":"gauge10","call":"trigger_key_event","event":66239,"value":0}, ...],
-//    "gauges":[{"gauge":"gauge10","module":"beacon_light_switch","lookups":0,
+//    "calls":[{"gauge":"Window00/gauge10","call":"trigger_key_event","event":66239,"value":0}, ...],
+//    "gauges":[{"gauge":"Window00/gauge10","module":"beacon_light_switch","lookups":0,
 //               "elements":[{"n":1,"kind":"static_image"},{"n":2,"kind":"icon","value":1,"picture":4353}]}],
 //    "named":{"seatbelts":0},
 //    "problems":[...]}
@@ -15,7 +15,7 @@
 // The last line is the kill: every gauge's pre-kill service and kill routine,
 // with the calls they made (the cabin signs unregister their names there):
 //
-//   {"kill":true,"calls":[{"gauge":"gauge15","call":"unregister_var_by_name","name":"seatbelts","unregistered":true}],
+//   {"kill":true,"calls":[{"gauge":"Window00/gauge15","call":"unregister_var_by_name","name":"seatbelts","unregistered":true}],
 //    "named":{"apu":0}}
 #pragma once
 
