@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine, builds the twenty modules (dist/gauges/*.gau
 # for Windows, build/native/dist/gauges/*.so for Linux) and both workbenches.
 # Draws the built-in panel in the cruise state to dist/preview/panel.png and
-# every bitmap on one contact sheet, dist/artwork/contact_sheet.png.
+# every bitmap on one contact sheet, dist/artwork/contact_sheet.png. Packs the
+# release a pilot installs, dist/kestrin-gauges-<version>.zip (tools/package.sh).
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with three ratio lines)
 #   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
@@ -24,8 +25,9 @@ build/native/dist/bin/kestrin-panel render -o dist/preview/panel.png
 build/native/dist/bin/artwork sheet -o dist/artwork/contact_sheet.png
 cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
+package=$(tools/package.sh)
 
-echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png"
+echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png, the package in ${package#"$PWD"/}"
 
 case "${1:-}" in
 bench) build/native/dist/bin/kestrin_bench ;;

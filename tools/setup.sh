@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kestrin needs on Debian 12, if missing:
 # the native toolchain and libraries, the mingw-w64 cross toolchain for the
-# 32-bit Windows modules, and Wine (32-bit, so the i386 architecture) to run
-# the Windows workbench in the tests.
+# 32-bit Windows modules, Wine (32-bit, so the i386 architecture) to run the
+# Windows workbench in the tests, and zip for the release package.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
   wine wine32
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
   libstb-dev nlohmann-json3-dev fonts-liberation
+  zip unzip
 )
 
 as_root() {
