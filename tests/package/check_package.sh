@@ -47,7 +47,7 @@ check_zip() {
   for m in $built; do
     cmp -s "$dist/gauges/$m" "$top/Gauges/$m" || fail "Gauges/$m differs from $dist/gauges/$m"
   done
-  grep -q "^Kestrin gauges $version"$'\r$' "$top/INSTALL.txt" || fail "INSTALL.txt does not name the version $version"
+  grep -q "^Version $version"$'\r$' "$top/INSTALL.txt" || fail "INSTALL.txt does not name the version $version"
   grep -q "Copyright (c) 2026 the Kestrin developers" "$top/LICENSE.txt" || fail "LICENSE.txt lacks the copyright line"
   for f in panel.cfg INSTALL.txt LICENSE.txt; do
     [ "$(grep -c $'\r$' "$top/$f")" = "$(wc -l <"$top/$f")" ] || fail "$f has lines without Windows line ends"
