@@ -34,6 +34,13 @@ function(kestrin_add_gauge name)
     # runtime's relocation pass, which the start-up code would run.
     target_link_options(${name} PRIVATE -static -nostartfiles -s -Wl,--gc-sections -Wl,--no-insert-timestamp
       -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+    # The preferred load address comes from the module's name: the linker's
+    # automatic one hashes the output path, so another checkout would give
+    # other bytes from the same sources.
+    string(MD5 name_hash ${name})
+    string(SUBSTRING ${name_hash} 0 2 name_hash)
+    math(EXPR image_base "0x61000000 + 0x${name_hash} * 0x100000" OUTPUT_FORMAT HEXADECIMAL)
+    target_link_options(${name} PRIVATE -Wl,--disable-auto-image-base -Wl,--image-base=${image_base})
     target_link_libraries(${name} PRIVATE winmm)
     # windres finds the bitmaps beside the script.
     target_include_directories(${name} PRIVATE ${resources})
