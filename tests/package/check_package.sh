@@ -5,8 +5,9 @@
 #                             modules are the bytes of the Windows build; the
 #                             zip is made again, under another time zone and
 #                             umask, to the same bytes
-#   check_package.sh render   the Windows workbench under Wine draws the
-#                             unpacked excerpt with the unpacked modules, every
+#   check_package.sh render   the Windows workbench under Wine checks the
+#                             unpacked excerpt (no warning, every gauge placed)
+#                             and draws it with the unpacked modules, every
 #                             module loaded, to the PNG bytes the native
 #                             workbench draws of the same excerpt
 set -euo pipefail
@@ -72,6 +73,15 @@ check_render() {
     fail "the Windows workbench could not draw the excerpt: $(cat "$out/render.err")"
   if grep -q 'kestrin-panel' "$out/render.err"; then fail "drawing the excerpt reported: $(cat "$out/render.err")"; fi
 
+  # The workbench's reading of a panel.cfg finds no problem in the excerpt:
+  # every gauge placed, not one warning.
+  local report summary count
+  report=$(wine "$exe" check "$rel/panel.cfg" --gauges "$rel/Gauges" | tr -d '\r')
+  summary=$(head -1 <<<"$report")
+  count=$(ls "$top/Gauges" | wc -l)
+  [[ $summary == *": 1 windows, $count of $count gauges placed, 0 warnings" ]] ||
+    fail "check finds a problem in the excerpt: $report"
+
   # Every module in Gauges/ is on the panel and ran an update.
   wine "$exe" trace --panel "$rel/panel.cfg" --gauges "$rel/Gauges" --update 1 -o "$rel/../windows.jsonl"
   local loaded shipped
@@ -82,7 +92,7 @@ check_render() {
   "$native_bin/kestrin-panel" render --panel "$top/panel.cfg" --gauges "$native_gauges" -o "$out/native.png"
   cmp -s "$out/native.png" "$out/unpacked/windows.png" ||
     fail "the Windows build draws the unpacked excerpt differently from the native build"
-  [ $failed = 0 ] && echo "the unpacked excerpt: $(echo "$loaded" | wc -l) modules loaded under Wine, drawn to the native build's $(wc -c <"$out/native.png") PNG bytes"
+  [ $failed = 0 ] && echo "the unpacked excerpt: '$summary'; $(echo "$loaded" | wc -l) modules loaded under Wine, drawn to the native build's $(wc -c <"$out/native.png") PNG bytes"
   if [ -n "${KESTRIN_PACKAGE_RENDER:-}" ]; then cp "$out/unpacked/windows.png" "$KESTRIN_PACKAGE_RENDER"; fi
 }
 
