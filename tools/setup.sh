@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
-  libstb-dev nlohmann-json3-dev fonts-liberation
+  libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation
   zip unzip
 )
 

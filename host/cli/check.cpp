@@ -88,6 +88,10 @@ int run_check(int argc, char** argv) {
     if (arg == "--gauges" && i + 1 < argc) gauges_dir = argv[++i];
     else throw std::runtime_error("check takes a panel.cfg and --gauges DIR, not '" + arg + "'");
   }
+  return check_panel(cfg, gauges_dir);
+}
+
+int check_panel(const std::filesystem::path& cfg, const std::filesystem::path& gauges_dir) {
   PanelLayout layout;
   try {
     layout = read_panel_cfg(cfg);

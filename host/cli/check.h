@@ -21,4 +21,7 @@ void print_check(const std::filesystem::path& cfg, const PanelLayout& layout, co
 // The verb: argv[2] the panel.cfg, then [--gauges DIR].
 int run_check(int argc, char** argv);
 
+// The check of one panel.cfg: the report on stdout, or its errors on stderr and 1.
+int check_panel(const std::filesystem::path& cfg, const std::filesystem::path& gauges_dir);
+
 } // namespace kestrin

@@ -1,11 +1,13 @@
 #include "inspect.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "../loader/dib.h"
 #include "../panel/panel.h"
+#include "../sim/sim.h"
 #include "../sim/token_names.h"
 
 namespace kestrin {
@@ -32,6 +34,35 @@ std::string var(const MODULE_VAR& v) {
 
 const char* yes(const void* p) { return p ? "yes" : "-"; }
 
+// Names for groups of bits, then any bit left over as bitN.
+struct BitName {
+  UINT32 bits;
+  const char* name;
+};
+std::string bit_names(UINT32 flags, std::initializer_list<BitName> names) {
+  if (flags == 0) return "none";
+  std::string out;
+  auto add = [&out](const std::string& name) {
+    if (!out.empty()) out += '|';
+    out += name;
+  };
+  for (const BitName& n : names)
+    if ((flags & n.bits) == n.bits) {
+      add(n.name);
+      flags &= ~n.bits;
+    }
+  for (int bit = 0; bit < 32; ++bit)
+    if (flags & (1u << bit)) add(fmt("bit%d", bit));
+  return out;
+}
+
+// A 0x00BBGGRR colour with its channels named.
+std::string colour(UINT32 c) {
+  return fmt("0x%08X (red %u, green %u, blue %u)", c, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+std::string box(int x, int y, int w, int h) { return fmt("x %d y %d w %d h %d", x, y, w, h); }
+
 std::string details(ELEMENT_HEADER* e) {
   switch (e->element_type) {
   case ELEMENT_TYPE_ICON: {
@@ -50,11 +81,12 @@ std::string details(ELEMENT_HEADER* e) {
   }
   case ELEMENT_TYPE_STRING: {
     auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-    return fmt("vars %s, %s, %s; box %d x %d; colour 0x%06X highlight 0x%06X; font \"%.32s\" %d charset %u; flags 0x%X; "
-               "callback %s",
-               var(s->source_var[0]).c_str(), var(s->source_var[1]).c_str(), var(s->source_var[2]).c_str(), s->size_x,
-               s->size_y, s->text_color, s->highlight_color, s->font_name, s->font_weight, s->font_charset, s->text_flags,
-               yes(reinterpret_cast<void*>(s->update_callback)));
+    return fmt("vars %s, %s, %s; box %s; text_color %s; highlight_color %s; font \"%.32s\" weight %d charset %u; "
+               "text_flags 0x%X %s; callback %s",
+               var(s->source_var[0]).c_str(), var(s->source_var[1]).c_str(), var(s->source_var[2]).c_str(),
+               box(e->position.x, e->position.y, s->size_x, s->size_y).c_str(), colour(s->text_color).c_str(),
+               colour(s->highlight_color).c_str(), s->font_name, s->font_weight, s->font_charset, s->text_flags,
+               text_flag_names(s->text_flags).c_str(), yes(reinterpret_cast<void*>(s->update_callback)));
   }
   case ELEMENT_TYPE_SLIDER: {
     auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
@@ -93,9 +125,30 @@ const char* rect_type_name(UINT32 t) {
   return "unknown";
 }
 
+
+// The gauge pixels a child rectangle covers, clipped to the gauge, and where it reaches beyond.
+std::string covered(const PIXBOX& b, int width, int height) {
+  const int x0 = std::max(b.x, 0), y0 = std::max(b.y, 0);
+  const int x1 = std::min(b.x + b.size_x, width), y1 = std::min(b.y + b.size_y, height);
+  if (x1 <= x0 || y1 <= y0) return "no gauge pixel";
+  std::string text = fmt("x %d-%d y %d-%d", x0, x1 - 1, y0, y1 - 1);
+  if (b.x < 0 || b.y < 0 || b.x + b.size_x > width || b.y + b.size_y > height) text += " (the box reaches past the gauge)";
+  return text;
+}
+
 } // namespace
 
-void print_inspection(const GaugeModule& module, std::ostream& out) {
+std::string image_flag_names(UINT32 flags) {
+  return bit_names(flags, {{IMAGE_FLAGS_DEFAULT, "default"}, {IMAGE_HIDDEN, "hidden"}});
+}
+
+// 0x4240 is the text options every string of ours carries, passed through to the host.
+std::string text_flag_names(UINT32 flags) { return bit_names(flags, {{0x4240, "default"}}); }
+
+std::string mouse_flag_names(UINT32 flags) { return bit_names(flags, {{MOUSE_LEFTSINGLE, "left_single"}}); }
+
+void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& run, const std::string& why_no_run,
+                      std::ostream& out) {
   const MODULE_LINKAGE& l = module.linkage();
   const GAUGEHDR& g = module.gauge();
   out << fmt("module    %s\n", module.name().c_str());
@@ -103,15 +156,37 @@ void print_inspection(const GaugeModule& module, std::ostream& out) {
              l.ModulePriority);
   out << fmt("gauge     \"%s\", header version %u, default_size_mm %u\n", g.gauge_name, g.gauge_header_version,
              g.default_size_mm);
+  if (run) out << fmt("size      %d x %d pixels (bitmap 256)\n", run->width, run->height);
+  else out << fmt("size      unknown: %s\n", why_no_run.c_str());
   out << fmt("routines  service callback %s; query %s install %s initialize %s update %s generate %s draw %s kill %s\n",
              yes(reinterpret_cast<void*>(g.gauge_callback)), yes(reinterpret_cast<void*>(g.query_routine)),
              yes(reinterpret_cast<void*>(g.install_routine)), yes(reinterpret_cast<void*>(g.initialize_routine)),
              yes(reinterpret_cast<void*>(g.update_routine)), yes(reinterpret_cast<void*>(g.generate_routine)),
              yes(reinterpret_cast<void*>(g.draw_routine)), yes(reinterpret_cast<void*>(g.kill_routine)));
 
-  out << "\nelements, in drawing order\n";
-  out << fmt("  %-3s %-13s %-9s %-10s %-10s %-11s %-9s %s\n", "n", "kind", "resource", "position", "ofs", "flags", "failures",
-             "fields");
+  out << "\ngauge variables, in the order pre-update refreshes them (lookup_var)\n";
+  if (!run) {
+    out << "  not read: the gauge could not be placed on a panel\n";
+  } else if (run->gauge_variables.empty()) {
+    out << "  none\n";
+  } else {
+    out << fmt("  %-3s %-6s %-24s %s\n", "#", "token", "name", "type");
+    for (std::size_t i = 0; i < run->gauge_variables.size(); ++i) {
+      const UINT32 token = run->gauge_variables[i];
+      const TokenName* n = find_token_name(token);
+      out << fmt("  %-3zu %-6u %-24s %s\n", i + 1, token,
+                 token == 0 ? "-" : n ? std::string(n->name).c_str() : "(no name)",
+                 token == 0 ? "no variable: keeps its value" : "FLOAT64");
+    }
+  }
+  if (run && !run->named.empty()) {
+    out << "\nnamed variables\n";
+    for (const std::string& line : run->named) out << "  " << line << "\n";
+  }
+
+  out << "\nelements, in drawing order (colours are 0x00BBGGRR words: red in the low byte)\n";
+  out << fmt("  %-3s %-13s %-9s %-10s %-10s %-26s %-9s %s\n", "n", "kind", "resource", "position", "ofs", "image_flags",
+             "failures", "fields");
   const auto elements = elements_in_drawing_order(g);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     ELEMENT_HEADER* e = elements[i];
@@ -121,20 +196,28 @@ void print_inspection(const GaugeModule& module, std::ostream& out) {
       while (n < 64 && e->failure_systems[n].failure_key != 0) ++n;
       failures = fmt("%d", n);
     }
-    out << fmt("  %-3zu %-13s %-9d %-10s %-10s 0x%08X  %-9s %s\n", i + 1, element_kind_name(e->element_type), e->resource_id,
-               fmt("%d,%d", e->position.x, e->position.y).c_str(), fmt("%d,%d", e->ofs.x, e->ofs.y).c_str(), e->image_flags,
-               failures.c_str(), details(e).c_str());
+    out << fmt("  %-3zu %-13s %-9d %-10s %-10s %-26s %-9s %s\n", i + 1, element_kind_name(e->element_type), e->resource_id,
+               fmt("%d,%d", e->position.x, e->position.y).c_str(), fmt("%d,%d", e->ofs.x, e->ofs.y).c_str(),
+               fmt("0x%08X %s", e->image_flags, image_flag_names(e->image_flags).c_str()).c_str(), failures.c_str(),
+               details(e).c_str());
   }
 
-  out << "\nmouse rectangles\n";
-  out << fmt("  %-3s %-14s %-14s %-11s %-5s %-11s %-6s %s\n", "#", "type", "box", "cursor", "help", "flags", "event",
-             "function");
+  out << "\nmouse rectangles (box: relative to the parent; covers: the gauge pixels a child takes clicks in)\n";
+  out << fmt("  %-3s %-14s %-22s %-11s %-5s %-24s %-6s %-9s %s\n", "#", "type", "box", "cursor", "help", "mouse_flags",
+             "event", "function", "covers");
+  PIXBOX parent{0, 0, run ? run->width : 0, run ? run->height : 0};
   for (int i = 0; g.mouse_rect && i < 256; ++i) {
     const MOUSERECT& r = g.mouse_rect[i];
     const PIXBOX& b = r.relative_box;
-    out << fmt("  %-3d %-14s %-14s %-11s %-5u 0x%08X  %-6u %s\n", i, rect_type_name(r.rect_type),
-               fmt("%d,%d,%d,%d", b.x, b.y, b.size_x, b.size_y).c_str(), cursor_name(r.cursor), r.help_id, r.mouse_flags,
-               r.event_id, yes(reinterpret_cast<void*>(r.mouse_function)));
+    std::string covers = "-";
+    if (r.rect_type == MOUSE_RECT_PARENT && run)
+      parent = (b.size_x == 0 && b.size_y == 0) ? PIXBOX{0, 0, run->width, run->height} : b;
+    if (r.rect_type == MOUSE_RECT_CHILD && run)
+      covers = covered(PIXBOX{parent.x + b.x, parent.y + b.y, b.size_x, b.size_y}, run->width, run->height);
+    out << fmt("  %-3d %-14s %-22s %-11s %-5u %-24s %-6u %-9s %s\n", i, rect_type_name(r.rect_type),
+               box(b.x, b.y, b.size_x, b.size_y).c_str(), cursor_name(r.cursor), r.help_id,
+               fmt("0x%08X %s", r.mouse_flags, mouse_flag_names(r.mouse_flags).c_str()).c_str(), r.event_id,
+               yes(reinterpret_cast<void*>(r.mouse_function)), covers.c_str());
     if (r.rect_type == MOUSE_RECT_EOL) break;
   }
 
@@ -149,6 +232,36 @@ void print_inspection(const GaugeModule& module, std::ostream& out) {
     else
       out << fmt("  %-6d malformed: %s\n", id, std::get<std::string>(decoded).c_str());
   }
+}
+
+void inspect_module(const std::filesystem::path& path, std::ostream& out) {
+  Sim sim;
+  Panel panel(sim, path.parent_path());
+  GaugeRun run;
+  try {
+    panel.add_gauges_in_a_row({path.string()});
+  } catch (const LoadError& e) {
+    // A module that loads but cannot be placed (no bitmap 256, a bad one): its records still show.
+    auto module = GaugeModule::load(path, panel_service_table());
+    print_inspection(*module, std::nullopt, e.what(), out);
+    return;
+  }
+  const GaugeInstance& g = *panel.gauges().front();
+  run.width = g.width;
+  run.height = g.height;
+  auto named_line = [&run](const ServiceCall& c) {
+    if (auto* r = std::get_if<RegisterCall>(&c.what))
+      run.named.push_back(fmt("registers \"%s\", type %u (32-bit integer), at pre-install", r->name.c_str(), r->type));
+    if (auto* i = std::get_if<InitializeCall>(&c.what))
+      run.named.push_back(fmt("binds \"%s\" (initialize_var_by_name) at pre-initialize", i->name.c_str()));
+    if (auto* u = std::get_if<UnregisterCall>(&c.what))
+      run.named.push_back(fmt("unregisters \"%s\"", u->name.c_str()));
+  };
+  for (const ServiceCall& c : panel.take_record().calls) named_line(c);
+  panel.update();
+  for (const ServiceCall& c : panel.take_record().calls)
+    if (auto* l = std::get_if<LookupCall>(&c.what); l && c.gauge == g.id) run.gauge_variables.push_back(l->token);
+  print_inspection(*g.module, run, "", out);
 }
 
 } // namespace kestrin

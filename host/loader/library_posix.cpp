@@ -54,7 +54,9 @@ std::unique_ptr<NativeLibrary> open_native_library(const std::filesystem::path& 
   const std::string name = path.stem().string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw LoadError(path.string() + ": no such module file");
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // dlopen searches the library path for a name without a slash: a file in
+  // the current folder is named by its absolute path.
+  void* handle = dlopen(std::filesystem::absolute(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     std::string why = dlerror();
     if (why.find("invalid ELF header") != std::string::npos || why.find("too short") != std::string::npos)

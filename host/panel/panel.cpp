@@ -55,10 +55,8 @@ Panel::~Panel() { kill_all(); }
 
 const std::string& Panel::current_gauge() const { return current_ ? current_->id : kNoGauge; }
 
-void Panel::record_call(Json call) {
-  Json entry = {{"gauge", current_gauge()}};
-  entry.update(call);
-  record_.calls.push_back(std::move(entry));
+void Panel::record_call(decltype(ServiceCall::what) call) {
+  record_.calls.push_back(ServiceCall{current_gauge(), std::move(call)});
 }
 
 void Panel::report_problem(const std::string& problem) {
@@ -140,6 +138,7 @@ void Panel::refresh(MODULE_VAR& var) const {
 void Panel::lookup_var(MODULE_VAR* var) {
   if (current_) ++current_->lookups;
   refresh(*var);
+  record_call(LookupCall{var->id, var->var_value});
 }
 
 namespace {
@@ -251,10 +250,11 @@ void Panel::update_gauge(GaugeInstance& g) {
 }
 
 void Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value) {
-  const std::string who = g.id + " (" + g.module->name() + ") element " + std::to_string(index + 1) + ": ";
   const auto picture = icon_picture(icon, value);
+  if (picture && g.bitmaps.count(*picture)) return; // every update of every icon: no words spent
+  const std::string who = g.id + " (" + g.module->name() + ") element " + std::to_string(index + 1) + ": ";
   if (!picture)
-    report_problem(who + "icon value " + json_number(value).dump() + " selects no picture of " +
+    report_problem(who + "icon value " + json_number_text(value) + " selects no picture of " +
                    std::to_string(icon.icon_count) + "; nothing is drawn");
   else if (!g.bitmaps.count(*picture))
     report_problem(who + "icon picture " + std::to_string(*picture) + " is not among the module's bitmaps; nothing is drawn");
@@ -271,7 +271,7 @@ void Panel::update() {
   for (auto& g : gauges_) update_gauge(*g);
   // The APU gauge, drawn after every other, writes its state back.
   if (auto found = apu_stand_in_.write_state(sim_))
-    record_call({{"call", "apu_stand_in"}, {"found", *found}, {"wrote", *apu_stand_in_.state()}});
+    record_call(ApuStandInCall{*found, *apu_stand_in_.state()});
 }
 
 GaugeInstance* Panel::gauge_at(double x, double y, int window) const {
@@ -385,30 +385,26 @@ void Panel::kill_all() {
 UpdateRecord Panel::take_record() {
   UpdateRecord taken = std::move(record_);
   record_ = UpdateRecord{};
+  record_.calls.reserve(taken.calls.size()); // the next update makes as many calls, most likely
   return taken;
 }
 
 void Panel::element_list(ElementListStage stage, ELEMENT_HEADER* root, std::uintptr_t argument) {
-  Json call = {{"call", stage_name(stage)}};
   // The root is named by its place: whether the gauge handed its own root over.
   const bool own_root = current_ && !current_->elements.empty() && current_->elements[0] == root;
-  call["root"] = own_root ? Json("own root") : Json("other");
-  if (stage == ElementListStage::install)
-    call["resource_handle"] = current_ && reinterpret_cast<void*>(argument) == current_->module->resource_handle()
-                                  ? Json("module") : Json(std::to_string(argument));
-  if (stage == ElementListStage::generate) call["phase"] = argument;
-  record_call(std::move(call));
+  const bool module_handle = current_ && reinterpret_cast<void*>(argument) == current_->module->resource_handle();
+  record_call(ElementListCall{stage, own_root, module_handle, argument});
 }
 
 void Panel::trigger_key_event(UINT32 event_id, UINT32 value) {
   sim_.queue_key_event(event_id, value);
-  record_call({{"call", "trigger_key_event"}, {"event", event_id}, {"value", value}});
+  record_call(KeyEventCall{event_id, value});
 }
 
 void Panel::register_var_by_name(void* storage, UINT32 type, const char* name) {
   const std::string n = name ? name : "";
   sim_.register_named(n, storage, type, current_ ? current_->module->name() : kNoGauge);
-  record_call({{"call", "register_var_by_name"}, {"name", n}, {"type", type}});
+  record_call(RegisterCall{n, type});
 }
 
 void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
@@ -416,18 +412,18 @@ void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
   NamedVariable* named = sim_.find_named(n);
   var->var_ptr = named ? named->storage : nullptr;
   if (named) var->var_type = named->type;
-  record_call({{"call", "initialize_var_by_name"}, {"name", n}, {"bound", named != nullptr}});
+  record_call(InitializeCall{n, named != nullptr});
 }
 
 void Panel::unregister_var_by_name(const char* name) {
   const std::string n = name ? name : "";
   // A gauge takes away only a name it registered itself.
   const bool done = sim_.unregister_named(n, current_ ? current_->module->name() : kNoGauge);
-  record_call({{"call", "unregister_var_by_name"}, {"name", n}, {"unregistered", done}});
+  record_call(UnregisterCall{n, done});
 }
 
 void Panel::play_sound(const char* path, void* module, UINT32 flags) {
-  record_call({{"call", "PlaySoundA"}, {"file", path ? path : ""}, {"module", module == nullptr ? 0 : 1}, {"flags", flags}});
+  record_call(SoundCall{path ? path : "", module != nullptr, flags});
 }
 
 } // namespace kestrin

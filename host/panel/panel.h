@@ -23,6 +23,7 @@
 #include "../sim/apu_stand_in.h"
 #include "../sim/sim.h"
 #include "panel_layout.h"
+#include "service_call.h"
 #include "service_table.h"
 
 namespace kestrin {
@@ -77,7 +78,7 @@ struct UpdateRecord {
   double tick = 0;
   std::vector<ClickOutcome> clicks;
   std::vector<AppliedEvent> applied;
-  std::vector<Json> calls; // every panel-service call of a gauge, in order
+  std::vector<ServiceCall> calls; // every panel-service call of a gauge, in order
   std::vector<std::string> problems;
 };
 
@@ -148,7 +149,7 @@ private:
   void service(GaugeInstance& g, SINT32 service_id);
   ClickOutcome dispatch_click(GaugeInstance& g, ClickOutcome outcome);
   GaugeInstance* gauge_at(double x, double y, int window) const;
-  void record_call(Json call);
+  void record_call(decltype(ServiceCall::what) call);
   const std::string& current_gauge() const;
 
   Sim& sim_;

@@ -16,6 +16,7 @@ namespace {
 constexpr UINT32 kBaroMillibars = 75;
 constexpr UINT32 kBaroInches = 76;
 constexpr double kMillibarsPerInch = 33.8639;
+constexpr long long kMillibarsPerInchMillionths = 338639; // per hundredth of an inch, in millionths of a millibar
 constexpr long kBaroLowest = 2800;   // 28.00 inHg, 948.2 mb
 constexpr long kBaroHighest = 3100;  // 31.00 inHg, 1049.8 mb
 constexpr long kBaroStandard = 2992; // a sim that has no setting yet starts here
@@ -34,7 +35,9 @@ long baro_hundredths(const Sim& sim) {
 // One step of the setting; both tokens are written, and reported where they changed.
 void step_baro(Sim& sim, long step, std::vector<std::pair<UINT32, double>>& changes) {
   const long now = std::clamp(baro_hundredths(sim) + step, kBaroLowest, kBaroHighest);
-  const double millibars = static_cast<double>(now) * kMillibarsPerInch / 100.0;
+  // Whole numbers first, one rounding last: the nearest FLOAT64 to the decimal
+  // product (29.93 inHg is 1013.546527 mb, not 1013.5465270000001).
+  const double millibars = static_cast<double>(now * kMillibarsPerInchMillionths) / 1.0e6;
   const double inches = static_cast<double>(now) / 100.0;
   for (auto [token, value] : {std::pair{kBaroMillibars, millibars}, std::pair{kBaroInches, inches}}) {
     if (sim.token(token) != value) changes.push_back({token, value});

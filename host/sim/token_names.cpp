@@ -1,5 +1,6 @@
 #include "token_names.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kestrin {
@@ -8,6 +9,7 @@ const std::vector<TokenName>& token_names() {
   // clang-format off
   static const std::vector<TokenName> names = {
     {1,   "tick_counter",              "the host's tick counter; one per panel update"},
+    {2,   "pfd_unread_2",              "refreshed by the primary flight display, read by nothing"},
     {11,  "strobe_lights",             "strobe lights on (1) or off (0)"},
     {13,  "pitot_heat",                "pitot heat on (1) or off (0)"},
     {35,  "nav_distance",              "distance, nautical miles"},
@@ -15,6 +17,7 @@ const std::vector<TokenName>& token_names() {
     {41,  "vertical_deviation",        "glide-slope deviation, -127 to 127"},
     {44,  "glide_slope_valid",         "glide-slope valid flag"},
     {59,  "relative_bearing",          "bearing pointer angle, degrees relative to the heading"},
+    {60,  "delayed_event_flag",        "first arming condition of the delayed event gauge: holds at exactly 1"},
     {61,  "airspeed",                  "indicated airspeed, knots"},
     {65,  "vertical_speed",            "vertical speed, feet per minute"},
     {67,  "stall_warning",             "stall warning state"},
@@ -27,30 +30,43 @@ const std::vector<TokenName>& token_names() {
     {81,  "heading",                   "heading, degrees"},
     {83,  "compass_heading",           "magnetic compass heading, degrees"},
     {103, "autopilot_engaged",         "autopilot engaged flag"},
+    {104, "pfd_unread_104",            "refreshed by the primary flight display, read by nothing"},
     {105, "nav_mode",                  "NAV mode flag"},
     {106, "heading_mode",              "heading mode flag"},
     {107, "selected_heading",          "selected heading, degrees"},
     {108, "altitude_hold",             "altitude-hold flag"},
     {109, "selected_altitude",         "selected altitude, feet"},
+    {112, "pfd_unread_112",            "refreshed by the primary flight display, read by nothing"},
     {115, "speed_hold",                "speed-hold flag"},
     {116, "selected_airspeed",         "selected airspeed, knots"},
     {117, "mach_hold",                 "Mach-hold flag"},
     {118, "selected_mach",             "selected Mach number"},
     {120, "altitude_hold_value",       "the value under the selected altitude"},
     {123, "autothrottle",              "autothrottle flag"},
+    {320, "delayed_event_level_a",     "third arming condition of the delayed event gauge: holds above 0"},
+    {321, "delayed_event_level_b",     "fourth arming condition of the delayed event gauge: holds above 0"},
     {368, "beacon_lights",             "beacon lights on (1) or off (0)"},
     {369, "taxi_lights",               "taxi lights on (1) or off (0)"},
+    {556, "pfd_unread_556",            "refreshed by the primary flight display, read by nothing"},
     {619, "nav_lights",                "navigation lights on (1) or off (0)"},
     {620, "logo_lights",               "logo lights on (1) or off (0)"},
     {621, "wing_lights",               "wing lights on (1) or off (0)"},
     {625, "engine_1_start_progress",   "engine 1 start progress"},
     {644, "engine_2_start_progress",   "engine 2 start progress"},
+    {829, "pfd_unread_829",            "refreshed by the primary flight display, read by nothing"},
     {854, "selected_course",           "selected course, degrees"},
     {883, "anti_ice_1",                "anti-ice 1 on (1) or off (0)"},
     {884, "anti_ice_2",                "anti-ice 2 on (1) or off (0)"},
   };
   // clang-format on
   return names;
+}
+
+const TokenName* find_token_name(UINT32 token) {
+  // The table is in token order; the trace asks once per read.
+  const auto& names = token_names();
+  const auto it = std::lower_bound(names.begin(), names.end(), token, [](const TokenName& n, UINT32 t) { return n.token < t; });
+  return it != names.end() && it->token == token ? &*it : nullptr;
 }
 
 std::optional<UINT32> parse_token(std::string_view text) {
@@ -63,9 +79,38 @@ std::optional<UINT32> parse_token(std::string_view text) {
 }
 
 std::string token_label(UINT32 token) {
-  for (const TokenName& n : token_names())
-    if (n.token == token) return std::string(n.name);
+  if (const TokenName* n = find_token_name(token)) return std::string(n->name);
   return std::to_string(token);
+}
+
+const std::vector<KeyEventName>& key_event_names() {
+  // clang-format off
+  static const std::vector<KeyEventName> names = {
+    {65560, "toggle_strobe_lights",  "strobe light switch: strobe lights on or off"},
+    {65595, "delayed_event",         "the delayed event gauge's event, 360 ticks after its conditions last held"},
+    {65858, "toggle_pitot_heat",     "pitot heat switch: pitot heat on or off"},
+    {65883, "baro_setting_up",       "barometric knob of the combination display: one step up"},
+    {65884, "baro_setting_down",     "barometric knob of the combination display: one step down"},
+    {65927, "engine_1_start_end",    "engine 1 start button: the start is over"},
+    {65933, "engine_2_start_end",    "engine 2 start button: the start is over"},
+    {66239, "toggle_beacon_lights",  "beacon light switch: beacon lights on or off"},
+    {66240, "toggle_taxi_lights",    "taxi light switch: taxi lights on or off"},
+    {66300, "engine_1_starter",      "engine 1 start button, while armed: crank engine 1"},
+    {66301, "engine_2_starter",      "engine 2 start button, while armed: crank engine 2"},
+    {66376, "toggle_logo_lights",    "logo light switch: logo lights on or off"},
+    {66378, "toggle_wing_lights",    "wing light switch: wing lights on or off"},
+    {66379, "toggle_nav_lights",     "navigation light switch: navigation lights on or off"},
+    {66484, "toggle_anti_ice_1",     "anti-ice 1 switch: anti-ice 1 on or off"},
+    {66485, "toggle_anti_ice_2",     "anti-ice 2 switch: anti-ice 2 on or off"},
+  };
+  // clang-format on
+  return names;
+}
+
+std::string_view key_event_name(UINT32 event) {
+  for (const KeyEventName& n : key_event_names())
+    if (n.event == event) return n.name;
+  return {};
 }
 
 } // namespace kestrin

@@ -1,4 +1,7 @@
-// Readable names for the host variable tokens the gauges read.
+// Readable names for the host variable tokens the gauges read and for the key
+// events they send, as the workbench's command line, trace and inspection use
+// them. Every token any of the twenty modules reads has a name here, and every
+// key event any of them sends.
 #pragma once
 
 #include <optional>
@@ -18,10 +21,24 @@ struct TokenName {
 
 const std::vector<TokenName>& token_names();
 
+// The table entry of a token, or null.
+const TokenName* find_token_name(UINT32 token);
+
 // A name from the table or a token number; nullopt for anything else.
 std::optional<UINT32> parse_token(std::string_view name_or_number);
 
 // The readable name of a token, or its number.
 std::string token_label(UINT32 token);
+
+struct KeyEventName {
+  UINT32 event;
+  std::string_view name;
+  std::string_view meaning;
+};
+
+const std::vector<KeyEventName>& key_event_names();
+
+// The name of a key event; empty for an event no gauge of ours sends.
+std::string_view key_event_name(UINT32 event);
 
 } // namespace kestrin

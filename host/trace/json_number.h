@@ -1,17 +1,33 @@
-// FLOAT64 values for the trace: finite values as JSON numbers in their
-// shortest round-trip form, the others as the strings "NaN", "Infinity"
-// and "-Infinity", which JSON has no numbers for.
+// FLOAT64 values as the trace writes them: finite values as JSON numbers in
+// their shortest round-trip form (std::to_chars, the same digits on Linux and
+// Windows: 1013.546527, 0.1, 250, 1e+300), the others as the strings "NaN",
+// "Infinity" and "-Infinity", which JSON has no numbers for.
 #pragma once
 
+#include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <string>
 
 namespace kestrin {
 
-inline nlohmann::ordered_json json_number(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  return v;
+// Room enough for any value's spelling.
+constexpr std::size_t kJsonNumberChars = 32;
+
+// Writes v at out (a number, or one of the three strings with their quotes); returns its length.
+inline std::size_t json_number_chars(char* out, double v) {
+  const char* special = std::isnan(v) ? "\"NaN\"" : std::isinf(v) ? (v > 0 ? "\"Infinity\"" : "\"-Infinity\"") : nullptr;
+  if (special) {
+    const std::size_t n = std::strlen(special);
+    std::memcpy(out, special, n);
+    return n;
+  }
+  return static_cast<std::size_t>(std::to_chars(out, out + kJsonNumberChars, v).ptr - out);
+}
+
+inline std::string json_number_text(double v) {
+  char buf[kJsonNumberChars];
+  return std::string(buf, json_number_chars(buf, v));
 }
 
 } // namespace kestrin

@@ -1,92 +1,392 @@
 #include "trace.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "../loader/dib.h"
+#include "../render/element_geometry.h"
 #include "../sim/token_names.h"
-#include "json_number.h"
+#include "json_writer.h"
 
 namespace kestrin {
 
 namespace {
 
-Json element_json(std::size_t index, const ElementState& st, const std::set<int>& bitmaps) {
-  Json e = {{"n", index + 1}, {"kind", element_kind_name(st.element->element_type)}};
-  if (st.axes == 1) e["value"] = json_number(st.values[0]);
-  if (st.axes > 1) {
-    Json values = Json::array();
-    for (int a = 0; a < st.axes; ++a) values.push_back(json_number(st.values[a]));
-    e["values"] = values;
-  }
-  if (st.element->element_type == ELEMENT_TYPE_ICON) {
-    auto picture = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(st.element), st.values[0]);
-    e["picture"] = picture && bitmaps.count(*picture) ? Json(*picture) : Json(nullptr);
-  }
-  if (st.hidden) e["hidden"] = true;
-  if (st.element->element_type == ELEMENT_TYPE_STRING) e["text"] = st.text;
-  return e;
+// A name from our tables, or null where there is none.
+template <std::size_t N>
+void name_or_null(JsonWriter& w, const char (&key)[N], std::string_view name) {
+  w.key(key);
+  if (name.empty()) w.null();
+  else w.plain_string(name);
 }
 
-Json named_json(const Panel& panel) {
-  Json named = Json::object();
-  for (const auto& [name, v] : panel.sim_const().named()) {
-    auto value = panel.sim_const().named_value(name);
-    named[name] = value ? Json(*value) : Json(nullptr);
+// Text from outside (a panel's gauge ids, a command line), or null where there is none.
+template <std::size_t N>
+void text_or_null(JsonWriter& w, const char (&key)[N], std::string_view text) {
+  w.key(key);
+  if (text.empty()) w.null();
+  else w.string(text);
+}
+
+void token_fields(JsonWriter& w, UINT32 token) {
+  w.field("token", token);
+  const TokenName* n = find_token_name(token);
+  name_or_null(w, "name", n ? n->name : std::string_view{});
+}
+
+template <std::size_t N>
+void pair(JsonWriter& w, const char (&key)[N], double a, double b) {
+  w.key(key);
+  w.begin_array();
+  w.number(a);
+  w.number(b);
+  w.end_array();
+}
+
+void write_step(JsonWriter& w, const Step& step) {
+  w.begin_object();
+  if (auto* s = std::get_if<SetStep>(&step)) {
+    w.field("step", "set");
+    token_fields(w, s->token);
+    w.field("value", s->value);
+  } else if (auto* n = std::get_if<NamedStep>(&step)) {
+    w.field("step", "named");
+    w.field("name", n->name);
+    w.field("value", n->value);
+  } else if (auto* c = std::get_if<ClickStep>(&step)) {
+    w.field("step", "click");
+    text_or_null(w, "gauge", c->gauge);
+    w.field("x", c->x);
+    w.field("y", c->y);
+  } else if (auto* r = std::get_if<RenderStep>(&step)) {
+    w.field("step", "render");
+    w.field("file", r->path.generic_string());
+  } else if (auto* u = std::get_if<UpdateStep>(&step)) {
+    w.field("step", "update");
+    w.field("count", u->count);
   }
-  return named;
+  w.end_object();
+}
+
+void write_click(JsonWriter& w, const ClickOutcome& c) {
+  w.begin_object();
+  w.field("x", c.x);
+  w.field("y", c.y);
+  text_or_null(w, "gauge", c.gauge);
+  w.key("at");
+  if (c.gauge.empty()) {
+    w.null();
+  } else {
+    w.begin_array();
+    w.number(c.gauge_x);
+    w.number(c.gauge_y);
+    w.end_array();
+  }
+  w.field("rect", c.rect);
+  w.key("cursor");
+  if (c.rect >= 0) w.plain_string(cursor_name(c.cursor));
+  else w.null();
+  w.key("result");
+  if (c.rect >= 0) w.integer(c.result);
+  else w.null();
+  w.end_object();
+}
+
+void write_applied(JsonWriter& w, const AppliedEvent& a) {
+  w.begin_object();
+  w.field("event", a.event);
+  name_or_null(w, "name", key_event_name(a.event));
+  w.key("changes");
+  w.begin_object();
+  for (const auto& [token, value] : a.changes) {
+    const TokenName* n = find_token_name(token);
+    w.key(n ? std::string(n->name) : std::to_string(token));
+    w.number(value);
+  }
+  w.end_object();
+  w.end_object();
+}
+
+struct CallFields {
+  JsonWriter& w;
+  void operator()(const ElementListCall& c) const {
+    w.field("root", c.own_root ? "own root" : "other");
+    if (c.stage == ElementListStage::install) {
+      if (c.module_handle) w.field("resource_handle", "module");
+      else w.field("resource_handle", std::to_string(c.argument));
+    }
+    if (c.stage == ElementListStage::generate) w.field("phase", static_cast<unsigned long long>(c.argument));
+  }
+  void operator()(const KeyEventCall& c) const {
+    w.field("event", c.event);
+    name_or_null(w, "name", key_event_name(c.event));
+    w.field("value", c.value);
+  }
+  void operator()(const LookupCall& c) const {
+    token_fields(w, c.token);
+    w.field("value", c.value);
+  }
+  void operator()(const RegisterCall& c) const {
+    w.field("name", c.name);
+    w.field("type", c.type);
+  }
+  void operator()(const InitializeCall& c) const {
+    w.field("name", c.name);
+    w.field("bound", c.bound);
+  }
+  void operator()(const UnregisterCall& c) const {
+    w.field("name", c.name);
+    w.field("unregistered", c.unregistered);
+  }
+  void operator()(const SoundCall& c) const {
+    w.field("file", c.file);
+    w.field("module", c.module ? 1 : 0);
+    w.field("flags", c.flags);
+  }
+  void operator()(const ApuStandInCall& c) const {
+    w.field("found", c.found);
+    w.field("wrote", c.wrote);
+  }
+};
+
+void write_call(JsonWriter& w, const ServiceCall& call) {
+  w.begin_object();
+  w.field("gauge", call.gauge);
+  w.key("call");
+  w.plain_string(call.name());
+  std::visit(CallFields{w}, call.what);
+  w.end_object();
+}
+
+template <class Element>
+const Element& as(const ELEMENT_HEADER* e) {
+  return *reinterpret_cast<const Element*>(e);
+}
+
+// A needle's direction in degrees, clockwise from pointing right. Rounded to
+// a thousandth: the two builds' atan2 may differ in the last bit.
+double needle_degrees(const ELEMENT_NEEDLE& n, double value) {
+  const double degrees = render::needle_direction(n, value) * 180.0 / std::numbers::pi;
+  return std::round(degrees * 1000.0) / 1000.0 + 0.0;
+}
+
+// Every line ends with the named variables as they stand and the problems found since the last.
+void write_named_and_problems(JsonWriter& w, const Panel& panel, const UpdateRecord& record) {
+  w.key("named");
+  w.begin_object();
+  for (const auto& [name, v] : panel.sim_const().named()) {
+    w.key(name);
+    if (auto value = panel.sim_const().named_value(name)) w.integer(*value);
+    else w.null();
+  }
+  w.end_object();
+  w.key("problems");
+  w.begin_array();
+  for (const std::string& p : record.problems) w.string(p);
+  w.end_array();
 }
 
 } // namespace
 
-Json trace_line(const Panel& panel, const UpdateRecord& record) {
-  Json line = {{"update", record.update}, {"tick", json_number(record.tick)}};
-  if (!record.clicks.empty()) {
-    Json clicks = Json::array();
-    for (const ClickOutcome& c : record.clicks) {
-      Json click = {{"x", json_number(c.x)}, {"y", json_number(c.y)}};
-      if (!c.gauge.empty()) {
-        click["gauge"] = c.gauge;
-        click["at"] = {json_number(c.gauge_x), json_number(c.gauge_y)};
-        click["rect"] = c.rect;
-        if (c.rect >= 0) {
-          click["cursor"] = cursor_name(c.cursor);
-          click["result"] = c.result;
-        }
-      }
-      clicks.push_back(click);
-    }
-    line["clicks"] = clicks;
+std::pair<int, int> TraceWriter::bitmap_size(const GaugeModule& module, int id) {
+  const auto key = std::make_pair(&module, id);
+  auto it = sizes_.find(key);
+  if (it != sizes_.end()) return it->second;
+  std::pair<int, int> size{0, 0};
+  if (auto bytes = module.bitmap(id)) {
+    auto decoded = decode_dib(*bytes);
+    if (auto* image = std::get_if<DibImage>(&decoded)) size = {image->width, image->height};
   }
-  if (!record.applied.empty()) {
-    Json applied = Json::array();
-    for (const AppliedEvent& a : record.applied) {
-      Json changes = Json::object();
-      for (auto& [token, value] : a.changes) changes[token_label(token)] = json_number(value);
-      applied.push_back({{"event", a.event}, {"changes", changes}});
-    }
-    line["applied"] = applied;
-  }
-  if (!record.calls.empty()) line["calls"] = record.calls;
-  Json gauges = Json::array();
+  return sizes_.emplace(key, size).first->second;
+}
+
+void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
+                        const UpdateStep& update, int index) {
+  line_.clear();
+  JsonWriter w(line_); // line_ holds the line once w is gone, at the end of this function
+  w.begin_object();
+  w.field("update", record.update);
+  w.field("tick", record.tick);
+
+  w.key("steps");
+  w.begin_array();
+  for (const Step& step : before) write_step(w, step);
+  w.begin_object();
+  w.field("step", "update");
+  w.field("count", update.count);
+  w.field("index", index);
+  w.end_object();
+  w.end_array();
+
+  w.key("clicks");
+  w.begin_array();
+  for (const ClickOutcome& c : record.clicks) write_click(w, c);
+  w.end_array();
+
+  w.key("applied");
+  w.begin_array();
+  for (const AppliedEvent& a : record.applied) write_applied(w, a);
+  w.end_array();
+
+  w.key("calls");
+  w.begin_array();
+  for (const ServiceCall& call : record.calls) write_call(w, call);
+  w.end_array();
+
+  w.key("gauges");
+  w.begin_array();
   for (const auto& g : panel.gauges()) {
-    Json elements = Json::array();
-    for (std::size_t i = 0; i < g->states.size(); ++i)
-      if (g->states[i].element) elements.push_back(element_json(i, g->states[i], g->bitmaps));
-    gauges.push_back({{"gauge", g->id}, {"module", g->module->name()}, {"lookups", g->lookups}, {"elements", elements}});
+    w.begin_object();
+    w.field("gauge", g->id);
+    w.field("module", g->module->name());
+    w.field("lookups", g->lookups);
+    w.key("elements");
+    w.begin_array();
+    for (std::size_t i = 0; i < g->states.size(); ++i) {
+      const ElementState& st = g->states[i];
+      if (!st.element) continue;
+      const ELEMENT_HEADER* e = st.element;
+      w.begin_object();
+      w.field("n", i + 1);
+      w.key("kind");
+      w.plain_string(element_kind_name(e->element_type));
+      w.key("values");
+      w.begin_array();
+      for (int a = 0; a < st.axes; ++a) w.number(st.values[a]);
+      w.end_array();
+      w.field("hidden", st.hidden);
+      if (e->element_type == ELEMENT_TYPE_ICON) {
+        auto picture = icon_picture(as<ELEMENT_ICON>(e), st.values[0]);
+        w.key("picture");
+        if (picture && g->bitmaps.count(*picture)) w.integer(*picture);
+        else w.null();
+      }
+      if (e->element_type == ELEMENT_TYPE_STRING) w.field("text", st.text);
+      if (options_.elements) {
+        w.key("drawn");
+        if (st.hidden) w.null();
+        else write_drawn(w, *g, st);
+      }
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
   }
-  line["gauges"] = gauges;
-  line["named"] = named_json(panel);
-  if (!record.problems.empty()) line["problems"] = record.problems;
-  return line;
+  w.end_array();
+
+  write_named_and_problems(w, panel, record);
+  w.end_object();
 }
 
-Json kill_line(const Panel& panel, const UpdateRecord& record) {
-  Json line = {{"kill", true}};
-  line["calls"] = record.calls.empty() ? Json::array() : Json(record.calls);
-  line["named"] = named_json(panel);
-  if (!record.problems.empty()) line["problems"] = record.problems;
-  return line;
+void TraceWriter::write_kill(const Panel& panel, const UpdateRecord& record) {
+  line_.clear();
+  {
+    JsonWriter w(line_);
+    w.begin_object();
+    w.field("kill", true);
+    w.key("calls");
+    w.begin_array();
+    for (const ServiceCall& call : record.calls) write_call(w, call);
+    w.end_array();
+    write_named_and_problems(w, panel, record);
+    w.end_object();
+  }
+  pending_ += line_;
+  pending_ += '\n';
 }
 
-std::string trace_text(const Panel& panel, const UpdateRecord& record) { return trace_line(panel, record).dump(); }
+void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st) {
+  const ELEMENT_HEADER* e = st.element;
+  const double* v = st.values;
+  w.begin_object();
+  switch (e->element_type) {
+  case ELEMENT_TYPE_STATIC_IMAGE:
+    w.field("picture", e->resource_id);
+    pair(w, "at", e->position.x, e->position.y);
+    break;
+  case ELEMENT_TYPE_ICON: {
+    auto picture = icon_picture(as<ELEMENT_ICON>(e), v[0]);
+    w.key("picture");
+    if (picture && g.bitmaps.count(*picture)) w.integer(*picture);
+    else w.null();
+    pair(w, "at", e->position.x, e->position.y);
+    break;
+  }
+  case ELEMENT_TYPE_NEEDLE:
+    w.field("angle", needle_degrees(as<ELEMENT_NEEDLE>(e), v[0]));
+    break;
+  case ELEMENT_TYPE_STRING: {
+    const auto& s = as<ELEMENT_STRING>(e);
+    w.key("box");
+    w.begin_array();
+    w.integer(e->position.x);
+    w.integer(e->position.y);
+    w.integer(s.size_x);
+    w.integer(s.size_y);
+    w.end_array();
+    break;
+  }
+  case ELEMENT_TYPE_SLIDER: {
+    int dx, dy;
+    render::slider_shift(as<ELEMENT_SLIDER>(e), v[0], v[1], dx, dy);
+    pair(w, "shift", dx, dy);
+    break;
+  }
+  case ELEMENT_TYPE_MOVING_IMAGE: {
+    const auto& m = as<ELEMENT_MOVING_IMAGE>(e);
+    const auto picture = bitmap_size(*g.module, e->resource_id);
+    const auto window = bitmap_size(*g.module, e->resource_id + 1);
+    w.key("offset");
+    if (picture.first == 0 || window.first == 0) {
+      w.null();
+    } else {
+      // As drawn: whole pixels the picture has slid behind its window.
+      w.begin_array();
+      w.integer(render::whole_pixels(render::moving_offset(v[0], m.start_x, m.end_x, picture.first - window.first)));
+      w.integer(render::whole_pixels(render::moving_offset(v[1], m.start_y, m.end_y, picture.second - window.second)));
+      w.end_array();
+    }
+    break;
+  }
+  case ELEMENT_TYPE_SPRITE: {
+    const auto& s = as<ELEMENT_SPRITE>(e);
+    // Counter-clockwise degrees and the texture's shift in gauge pixels, as drawn.
+    w.field("angle", render::usable(v[2]) * render::usable(s.scale_angle) + 0.0);
+    pair(w, "shift", render::usable(render::usable(v[0]) * render::usable(s.scale_x)) + 0.0,
+         render::usable(render::usable(v[1]) * render::usable(s.scale_y)) + 0.0);
+    break;
+  }
+  }
+  w.end_object();
+}
 
-std::string kill_text(const Panel& panel, const UpdateRecord& record) { return kill_line(panel, record).dump(); }
+void TraceWriter::write(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
+                        const UpdateStep& update, int index) {
+  build(panel, record, before, update, index);
+  pending_ += line_;
+  pending_ += '\n';
+  if (pending_.size() >= 256 * 1024) flush();
+}
+
+void TraceWriter::flush() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  out_.flush();
+  pending_.clear();
+}
+
+std::string TraceWriter::line(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
+                              const UpdateStep& update, int index) {
+  build(panel, record, before, update, index);
+  return line_;
+}
+
+std::string call_text(const ServiceCall& call) {
+  std::string text;
+  {
+    JsonWriter w(text);
+    write_call(w, call);
+  }
+  return text;
+}
 
 } // namespace kestrin

@@ -1,37 +1,86 @@
-// The trace: one JSON line per panel update with what every gauge showed and
-// did. The native workbench and the Windows workbench under Wine write the
-// same bytes for the same scenario; that is how the shipped modules are
+// The trace: one JSON line per panel update with what every gauge read, did
+// and showed, and the steps of the run that led to it, so that a trace can be
+// read alone. The native workbench and the Windows workbench under Wine write
+// the same bytes for the same scenario; that is how the shipped modules are
 // known to behave as the tested code.
 //
 //   {"update":1,"tick":1,
+//    "steps":[{"step":"set","token":61,"name":"airspeed","value":123.5},{"step":"update","count":1,"index":1}],
 //    "clicks":[{"x":..,"y":..,"gauge":"Window00/gauge10","at":[gx,gy],"rect":1,"cursor":"hand","result":0}],
-//    "applied":[{"event":66239,"changes":{"beacon_lights":1}}],
-//    "calls":[{"gauge":"Window00/gauge10","call":"trigger_key_event","event":66239,"value":0}, ...],
+//    "applied":[{"event":66239,"name":"toggle_beacon_lights","changes":{"beacon_lights":1}}],
+//    "calls":[{"gauge":"Window00/gauge00","call":"lookup_var","token":61,"name":"airspeed","value":123.5},
+//             {"gauge":"Window00/gauge10","call":"trigger_key_event","event":66239,"name":"toggle_beacon_lights","value":0}, ...],
 //    "gauges":[{"gauge":"Window00/gauge10","module":"beacon_light_switch","lookups":0,
-//               "elements":[{"n":1,"kind":"static_image"},{"n":2,"kind":"icon","value":1,"picture":4353}]}],
+//               "elements":[{"n":1,"kind":"static_image","values":[],"hidden":false},
+//                           {"n":2,"kind":"icon","values":[1],"hidden":false,"picture":4353}]}],
 //    "named":{"seatbelts":0},
-//    "problems":[...]}
+//    "problems":[]}
+//
+// Every key is always there: empty lists are [], a missing name or gauge is
+// null. With the elements option each element also says what it drew
+// ("drawn", null while hidden): a needle's angle, a moving image's offsets, a
+// slider's shift, a sprite's angle and shift, an icon's or image's picture, a
+// string's box.
 //
 // The last line is the kill: every gauge's pre-kill service and kill routine,
 // with the calls they made (the cabin signs unregister their names there):
 //
 //   {"kill":true,"calls":[{"gauge":"Window00/gauge15","call":"unregister_var_by_name","name":"seatbelts","unregistered":true}],
-//    "named":{"apu":0}}
+//    "named":{"apu":0},"problems":[]}
 #pragma once
 
+#include <map>
+#include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 
+#include "../cli/scenario.h"
 #include "../panel/panel.h"
 
 namespace kestrin {
 
-Json trace_line(const Panel& panel, const UpdateRecord& record);
+struct TraceOptions {
+  bool elements = false; // what each element drew, beside its values
+};
 
-// The line as written: compact, one line, no trailing newline.
-std::string trace_text(const Panel& panel, const UpdateRecord& record);
+class TraceWriter {
+public:
+  explicit TraceWriter(std::ostream& out, TraceOptions options = {}) : out_(out), options_(options) {}
+  ~TraceWriter() { flush(); }
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
-// The closing line, after Panel::kill.
-Json kill_line(const Panel& panel, const UpdateRecord& record);
-std::string kill_text(const Panel& panel, const UpdateRecord& record);
+  // Lines are handed to the stream some at a time; this hands over the rest.
+  void flush();
+
+  // The line of the update just made. before: the steps run since the last
+  // line; update: the update step this update belongs to, index counting from 1.
+  void write(const Panel& panel, const UpdateRecord& record, std::span<const Step> before, const UpdateStep& update,
+             int index);
+
+  // The closing line, after Panel::kill.
+  void write_kill(const Panel& panel, const UpdateRecord& record);
+
+  // The same line as text, without its newline.
+  std::string line(const Panel& panel, const UpdateRecord& record, std::span<const Step> before = {},
+                   const UpdateStep& update = UpdateStep{1}, int index = 1);
+
+private:
+  void build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before, const UpdateStep& update,
+             int index);
+  void write_drawn(class JsonWriter& w, const GaugeInstance& g, const ElementState& st);
+  std::pair<int, int> bitmap_size(const GaugeModule& module, int id);
+
+  std::ostream& out_;
+  TraceOptions options_;
+  std::string line_;    // kept from line to line
+  std::string pending_; // lines not yet handed to the stream
+  std::map<std::pair<const GaugeModule*, int>, std::pair<int, int>> sizes_; // bitmap sizes, 0 x 0 when unreadable
+};
+
+// One panel-service call as the trace writes it.
+std::string call_text(const ServiceCall& call);
+
 
 } // namespace kestrin

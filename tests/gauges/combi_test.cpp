@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "trace/trace.h"
 #include "support/gauge_expectations.h"
 #include "support/module_harness.h"
 #include "support/golden.h"
@@ -265,8 +266,9 @@ TEST_F(CombiOnPanel, ClicksReachTheHotSpotsAndNothingElse) {
       EXPECT_TRUE(record.calls.empty());
     } else {
       ASSERT_EQ(record.calls.size(), 1u) << "the key event and no sound";
-      EXPECT_EQ(record.calls[0].dump(),
-                R"({"gauge":"combi","call":"trigger_key_event","event":)" + std::to_string(c.event) + R"(,"value":0})");
+      EXPECT_EQ(kestrin::call_text(record.calls[0]),
+                R"({"gauge":"combi","call":"trigger_key_event","event":)" + std::to_string(c.event) + R"(,"name":")" +
+                    (c.event == kBaroUp ? "baro_setting_up" : "baro_setting_down") + R"(","value":0})");
       EXPECT_EQ(click.result, 0);
     }
   }

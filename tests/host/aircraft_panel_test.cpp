@@ -107,7 +107,7 @@ TEST_F(AircraftPanel, ClicksReachGaugesInEveryWindow) {
     EXPECT_GE(outcome.rect, 0) << c.target << ": on the lever";
     const UpdateRecord record = panel.take_record();
     ASSERT_FALSE(record.calls.empty()) << c.target;
-    EXPECT_EQ(record.calls[0]["gauge"], c.gauge) << "the trace names the gauge by its window";
+    EXPECT_EQ(record.calls[0].gauge, c.gauge) << "the trace names the gauge by its window";
   }
   EXPECT_EQ(panel.find_gauge("gauge01"), nullptr) << "gauge01 is in three windows: it needs its window";
   EXPECT_EQ(panel.find_gauge("gauge02"), nullptr) << "left out";

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <unistd.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -16,8 +20,9 @@ struct CommandResult {
   std::string output; // stdout and stderr
 };
 
-CommandResult run(const std::string& args) {
-  const std::string command = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + " 2>&1";
+CommandResult run_in(const std::string& dir, const std::string& args) {
+  const std::string command =
+      (dir.empty() ? "" : "cd " + dir + " && ") + std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + " 2>&1";
   CommandResult r{0, ""};
   FILE* pipe = popen(command.c_str(), "r");
   std::array<char, 4096> buf;
@@ -28,17 +33,85 @@ CommandResult run(const std::string& args) {
   return r;
 }
 
+CommandResult run(const std::string& args) { return run_in("", args); }
+
 const std::string gauges = std::string(" --gauges ") + KESTRIN_TEST_GAUGE_DIR;
 
-TEST(Cli, InspectPrintsTheRecordsAsTables) {
-  const CommandResult r = run(std::string("inspect ") + KESTRIN_TEST_GAUGE_DIR + "/beacon_light_switch.so");
+// Lines an inspection must hold, whether the module is named by file or by name.
+void expect_lines(const CommandResult& r, std::initializer_list<const char*> lines) {
   ASSERT_EQ(r.status, 0) << r.output;
-  for (const char* line : {"gauge     \"KESTRIN\", header version 800, default_size_mm 100",
-                           "  2   icon          4352      0,0        0,0        0x00000083  0         var 368 beacon_lights; "
-                           "icon_count 2; switch_type 3; callback yes",
-                           "  1   child          0,1,16,38      hand        0     0x20000000  0      yes",
-                           "  4353   17 x 42     8"})
-    EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << "\n" << r.output;
+  for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << "\n" << r.output;
+}
+
+TEST(Cli, InspectPrintsTheRecordsAsTables) {
+  const auto beacon = {
+      "gauge     \"KESTRIN\", header version 800, default_size_mm 100",
+      "size      17 x 42 pixels (bitmap 256)",
+      "  2   icon          4352      0,0        0,0        0x00000083 default         0         var 368 beacon_lights; "
+      "icon_count 2; switch_type 3; callback yes",
+      "  1   child          x 0 y 1 w 16 h 38      hand        0     0x20000000 left_single   0      yes       x 0-15 y 1-38",
+      "  4353   17 x 42     8"};
+  expect_lines(run(std::string("inspect ") + KESTRIN_TEST_GAUGE_DIR + "/beacon_light_switch.so"), beacon);
+  // A bare file in the current folder, as dlopen would not find it by itself.
+  expect_lines(run_in(KESTRIN_TEST_GAUGE_DIR, "inspect beacon_light_switch.so"), beacon);
+  // A box reaching past the gauge says so.
+  expect_lines(run("inspect nav_light_switch" + gauges),
+               {"x 0 y 1 w 18 h 40      hand        0     0x20000000 left_single   0      yes       x 0-16 y 1-40 (the box "
+                "reaches past the gauge)"});
+}
+
+TEST(Cli, InspectByNameListsTheGaugeVariablesInRefreshOrder) {
+  const CommandResult r = run("inspect pfd" + gauges);
+  expect_lines(r, {"size      331 x 396 pixels (bitmap 256)", "  1   61     airspeed                 FLOAT64",
+                   "  16  0      -                        no variable: keeps its value",
+                   "  20  2      pfd_unread_2             FLOAT64",
+                   "text_color 0x00FFFFFF (red 255, green 255, blue 255); highlight_color 0x0080FFFF (red 255, green "
+                   "255, blue 128)",
+                   "text_flags 0x4240 default"});
+  std::size_t rows = 0;
+  for (std::size_t at = r.output.find("FLOAT64"); at != std::string::npos; at = r.output.find("FLOAT64", at + 1)) ++rows;
+  EXPECT_EQ(rows, 19u) << "twenty records, one of them token 0";
+  expect_lines(run("inspect engine_2_start" + gauges), {"binds \"apu\" (initialize_var_by_name) at pre-initialize"});
+  expect_lines(run("inspect seat_belts_switch" + gauges), {"registers \"seatbelts\", type 19 (32-bit integer), at pre-install"});
+}
+
+TEST(Cli, AModuleThatCannotBePlacedStillShowsItsRecords) {
+  // Without its resource folder the module has no bitmap 256 to give the gauge a size.
+  const auto dir = std::filesystem::temp_directory_path() / ("kestrin_cli_bare_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(KESTRIN_TEST_GAUGE_DIR) + "/combi.so", dir / "combi.so");
+  expect_lines(run("inspect " + (dir / "combi.so").string()),
+               {"size      unknown: gauge00 (combi): bitmap 256, which gives the gauge its size, is missing",
+                "  not read: the gauge could not be placed on a panel", "  2   child"});
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, AWindowsModuleOnLinuxGetsTheWindowsCommand) {
+  const CommandResult r = run("inspect dist/gauges/pfd.gau");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("built for Windows"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("tools/kestrin-wine inspect dist/gauges/pfd.gau"), std::string::npos) << r.output;
+}
+
+TEST(Cli, EveryVerbHasHelp) {
+  struct Case {
+    const char* args;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {"--help", {"inspect", "check", "trace", "render"}},
+      {"inspect --help", {"MODULE", "--gauges DIR"}},
+      {"check --help", {"PANEL.CFG", "--gauges DIR"}},
+      {"trace --help", {"--set NAME=VALUE", "--click [GAUGE:]X,Y", "--elements", "-o,--output FILE", "61   airspeed",
+                        "60   delayed_event_flag", "320  delayed_event_level_a",
+                        "66239  toggle_beacon_lights"}},
+      {"render --help", {"--outline elements,mouse", "--window N", "--update N", "854  selected_course"}},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args;
+    for (const char* text : c.says) EXPECT_NE(r.output.find(text), std::string::npos) << c.args << ": " << text;
+  }
 }
 
 TEST(Cli, TraceWritesOneLinePerUpdate) {
@@ -50,10 +123,10 @@ TEST(Cli, TraceWritesOneLinePerUpdate) {
     lines.push_back(r.output.substr(at, next - at));
   ASSERT_EQ(lines.size(), 5u) << "three updates, the one after the last step and the kill";
   EXPECT_NE(lines[0].find(R"("picture":4352)"), std::string::npos);
-  EXPECT_NE(lines[1].find(R"("changes":{"beacon_lights":1.0})"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(R"("changes":{"beacon_lights":1})"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(R"("picture":4353)"), std::string::npos);
   EXPECT_NE(lines[3].find(R"("picture":4352)"), std::string::npos) << "the set after the last update shows";
-  EXPECT_EQ(lines[4], R"({"kill":true,"calls":[],"named":{"apu":0}})");
+  EXPECT_EQ(lines[4], R"({"kill":true,"calls":[],"named":{"apu":0},"problems":[]})");
 }
 
 TEST(Cli, TraceEndsWithTheKillAndTheNamesUnregisteredThere) {
@@ -61,7 +134,7 @@ TEST(Cli, TraceEndsWithTheKillAndTheNamesUnregisteredThere) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string last = r.output.substr(r.output.rfind('\n', r.output.size() - 2) + 1);
   EXPECT_EQ(last, R"({"kill":true,"calls":[{"gauge":"gauge00","call":"unregister_var_by_name","name":"seatbelts",)"
-                  R"("unregistered":true}],"named":{"apu":0}})" "\n");
+                  R"("unregistered":true}],"named":{"apu":0},"problems":[]})" "\n");
 }
 
 TEST(Cli, CheckPrintsWindowsGaugesAndWarningsWithoutDrawing) {
@@ -90,6 +163,30 @@ TEST(Cli, CheckPrintsWindowsGaugesAndWarningsWithoutDrawing) {
   std::filesystem::remove(bad);
 }
 
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Cli, RenderSaysWhereItWroteAndTakesBothOutlinesInOneOption) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kestrin_cli_render_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string beacon = "render --gauge beacon_light_switch" + gauges;
+  const CommandResult r = run_in(dir.string(), beacon);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("wrote Window00 of the panel, 17 x 42, to " + (dir / "panel.png").string()), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "panel.png"));
+  const std::string both = (dir / "both.png").string(), each = (dir / "each.png").string(), one = (dir / "one.png").string();
+  ASSERT_EQ(run(beacon + " --outline elements,mouse -o " + both).status, 0);
+  ASSERT_EQ(run(beacon + " --outline elements --outline mouse -o " + each).status, 0);
+  ASSERT_EQ(run(beacon + " --outline elements -o " + one).status, 0);
+  EXPECT_EQ(file_bytes(both), file_bytes(each));
+  EXPECT_NE(file_bytes(both), file_bytes(one)) << "the mouse outline is drawn too";
+  EXPECT_EQ(run(beacon + " -o " + one).output, "") << "with -o, nothing to say";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Cli, BadInputGetsOneClearLine) {
   struct Case {
     std::string args;
@@ -105,8 +202,10 @@ TEST(Cli, BadInputGetsOneClearLine) {
       {"trace --gauge beacon_light_switch" + gauges + " --update 0", "--update needs a count of 1 or more"},
       {"trace --scenario /nonexistent.json", "cannot read scenario /nonexistent.json"},
       {"trace --panel /nonexistent.cfg", "cannot read panel /nonexistent.cfg"},
-      {"trace --frobnicate", "unknown option --frobnicate"},
-      {"inspect", "inspect takes one module"},
+      {"trace --frobnicate", "not expected: --frobnicate"},
+      {"inspect", "MODULE is required"},
+      {"frobnicate", "unknown verb 'frobnicate': the verbs are inspect, check, trace, render"},
+      {"render --outline frames", "--outline: takes elements, mouse or elements,mouse, not 'frames'"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run(c.args);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/panel.h"
+#include "trace/trace.h"
 #include "support/module_harness.h"
 
 namespace {
@@ -38,8 +39,9 @@ TEST_F(ClickRoad, AClickInTheBoxTogglesTheBeaconAtTheNextUpdate) {
   EXPECT_EQ(icon_picture(*reinterpret_cast<ELEMENT_ICON*>(lever(0).element), lever(0).values[0]), 4353);
   const UpdateRecord record = panel.take_record();
   ASSERT_EQ(record.calls.size(), 2u);
-  EXPECT_EQ(record.calls[0].dump(), R"({"gauge":"gauge00","call":"trigger_key_event","event":66239,"value":0})");
-  EXPECT_EQ(record.calls[1].dump(),
+  EXPECT_EQ(kestrin::call_text(record.calls[0]),
+            R"({"gauge":"gauge00","call":"trigger_key_event","event":66239,"name":"toggle_beacon_lights","value":0})");
+  EXPECT_EQ(kestrin::call_text(record.calls[1]),
             R"({"gauge":"gauge00","call":"PlaySoundA","file":"sound\\SWITCH.WAV","module":0,"flags":131073})");
 }
 

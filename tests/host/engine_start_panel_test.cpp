@@ -27,7 +27,7 @@ int picture(Panel& panel, const std::string& gauge, int element) {
 
 bool has_call(const kestrin::UpdateRecord& record, const char* call) {
   for (const auto& c : record.calls)
-    if (c["call"] == call) return true;
+    if (c.name() == call) return true;
   return false;
 }
 
@@ -73,14 +73,15 @@ TEST(EngineStartPanel, ApuStandInUndoesTheFirstDrawsWriteAndTakesTheUsersValue) 
   panel.add_gauges_in_a_row({"engine_1_start"});
   auto installed = panel.take_record();
   ASSERT_EQ(installed.calls.size(), 1u);
-  EXPECT_EQ(installed.calls[0]["call"], "initialize_var_by_name");
-  EXPECT_EQ(installed.calls[0]["bound"], true) << "apu is there before the button binds it";
+  ASSERT_EQ(installed.calls[0].name(), "initialize_var_by_name");
+  EXPECT_TRUE(std::get<kestrin::InitializeCall>(installed.calls[0].what).bound) << "apu is there before the button binds it";
 
   panel.update();
   auto first = panel.take_record();
   ASSERT_TRUE(has_call(first, "apu_stand_in"));
-  EXPECT_EQ(first.calls.back()["found"], 0) << "the button's first draw wrote 0";
-  EXPECT_EQ(first.calls.back()["wrote"], 2);
+  const auto& stand_in = std::get<kestrin::ApuStandInCall>(first.calls.back().what);
+  EXPECT_EQ(stand_in.found, 0) << "the button's first draw wrote 0";
+  EXPECT_EQ(stand_in.wrote, 2);
   EXPECT_EQ(sim.named_value("apu"), 2);
   panel.update();
   EXPECT_FALSE(has_call(panel.take_record(), "apu_stand_in")) << "nothing to undo after later draws";
@@ -137,8 +138,8 @@ TEST(EngineStartPanel, AnApuGaugeBeforeOrAfterTheButtonLeavesItsBindingAlive) {
     panel.kill();
     const kestrin::UpdateRecord killed = panel.take_record();
     ASSERT_EQ(killed.calls.size(), 1u);
-    EXPECT_EQ(killed.calls[0]["call"], "unregister_var_by_name");
-    EXPECT_EQ(killed.calls[0]["unregistered"], true);
+    ASSERT_EQ(killed.calls[0].name(), "unregister_var_by_name");
+    EXPECT_TRUE(std::get<kestrin::UnregisterCall>(killed.calls[0].what).unregistered);
     EXPECT_EQ(sim.find_named("apu"), nullptr);
   }
 }

@@ -21,9 +21,14 @@ using kestrin::testing::FreshGauges;
 // The calls of a record whose name starts with prefix, in order.
 std::vector<std::string> calls_named(const UpdateRecord& record, const std::string& prefix = "") {
   std::vector<std::string> names;
-  for (const Json& c : record.calls) {
-    const std::string name = c["call"].get<std::string>();
-    if (name.rfind(prefix, 0) == 0) names.push_back(name + (c.contains("name") ? " " + c["name"].get<std::string>() : ""));
+  for (const ServiceCall& c : record.calls) {
+    const std::string name(c.name());
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::string named; // the named variable the call is about
+    if (auto* r = std::get_if<RegisterCall>(&c.what)) named = " " + r->name;
+    if (auto* i = std::get_if<InitializeCall>(&c.what)) named = " " + i->name;
+    if (auto* u = std::get_if<UnregisterCall>(&c.what)) named = " " + u->name;
+    names.push_back(name + named);
   }
   return names;
 }
@@ -88,7 +93,7 @@ const Case kCases[] = {
        panel.update();
        const UpdateRecord r = panel.take_record();
        ASSERT_EQ(r.problems.size(), 1u);
-       EXPECT_NE(r.problems[0].find("icon value 2.0 selects no picture of 2"), std::string::npos) << r.problems[0];
+       EXPECT_NE(r.problems[0].find("icon value 2 selects no picture of 2"), std::string::npos) << r.problems[0];
        EXPECT_FALSE(icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(state(panel, 2).element), 2).has_value());
      }},
 };

@@ -238,7 +238,7 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
   };
   const std::string gauges = " --gauges " + gauge_dir().string();
   const Case cases[] = {
-      {"render" + gauges + " --outline frames", "--outline takes elements or mouse, not 'frames'"},
+      {"render" + gauges + " --outline frames", "--outline: takes elements, mouse or elements,mouse, not 'frames'"},
       {"render" + gauges + " --window 3 -o /tmp/kestrin_never.png", "the panel has no window '3'; its windows: Window00"},
       {"render" + gauges + " -o /nonexistent/dir/panel.png", "cannot write /nonexistent/dir/panel.png"},
   };

@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
 # Runs the same workbench command natively and under Wine and compares the output byte for byte.
 #   wine_check.sh trace SCENARIO.json
+#   wine_check.sh trace-elements SCENARIO.json  (with what each element drew)
 #   wine_check.sh fixture-trace SCENARIO.json   (on the test fixture modules)
 #   wine_check.sh inspect MODULE
 #   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte)
+#   wine_check.sh current                         (the Windows build is as new as the sources)
 set -euo pipefail
-mode=$1 what=$2
+mode=$1 what=${2:-}
 native_bin=${KESTRIN_NATIVE_BIN:?}
 native_gauges=${KESTRIN_NATIVE_GAUGES:?}
 dist=${KESTRIN_WINDOWS_DIST:-${KESTRIN_DEFAULT_WINDOWS_DIST:?}}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+
+
+# A Windows build older than the sources would show up as differences that
+# are no fault of the code: the checks wait for this one, which says so.
+# (Only for this tree's own build; KESTRIN_WINDOWS_DIST may name any other.)
+if [ "$mode" = current ]; then
+  if [ -z "${KESTRIN_WINDOWS_DIST:-}" ] && [ -f build/windows/build.ninja ] &&
+    ! ninja -C build/windows -n 2>/dev/null | grep -q '^ninja: no work to do'; then
+    echo "the Windows build in $dist is older than the sources: rebuild the Windows preset"
+    echo "  (cmake --build build/windows, or ./build.sh), then run the Wine tests again"
+    exit 1
+  fi
+  echo "the Windows build is up to date"
+  exit 0
+fi
 # Wine sees this folder's files through relative paths.
 rel() { realpath --relative-to="$PWD" "$1"; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-trace() { # native gauges, windows gauges
-  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$1" -o "$out/native.jsonl"
-  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$2")" \
+trace() { # native gauges, windows gauges, trace options
+  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$1" "${@:3}" -o "$out/native.jsonl"
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$2")" "${@:3}" \
     -o "$(rel "$out")/windows.jsonl"
 }
 
 case $mode in
 trace) trace "$native_gauges" "$dist/gauges" ;;
+trace-elements) trace "$native_gauges" "$dist/gauges" --elements ;;
 fixture-trace) trace "${KESTRIN_NATIVE_FIXTURES:?}" "$dist/fixtures" ;;
 render)
   scenario=()
@@ -35,7 +53,10 @@ render)
     echo "identical: $(wc -c <"$out/native.png") bytes of PNG"
     exit 0
   fi
-  echo "the Windows build draws differently ($what); the two PNGs differ"
+  echo "the Windows build draws differently ($what); the two PNGs differ:"
+  name=wine_render_$(basename "$what" .json)
+  cp "$out/native.png" "$out/$name.png"
+  "${KESTRIN_PNG_COMPARE:?}" "$name" "$out" "$out/windows.png" || true
   exit 1
   ;;
 inspect)
@@ -47,7 +68,13 @@ esac
 
 if ! cmp -s "$out/native.jsonl" "$out/windows.jsonl"; then
   echo "the Windows build differs from the native one ($mode $what):"
-  diff <(tr ',' '\n' <"$out/native.jsonl") <(tr ',' '\n' <"$out/windows.jsonl") | head -40
+  if [ "$mode" = inspect ]; then
+    # Tables: whole lines, as they stand.
+    diff "$out/native.jsonl" "$out/windows.jsonl" | head -40
+  else
+    # One JSON line per update: a field per line, so the difference shows.
+    diff <(tr ',' '\n' <"$out/native.jsonl") <(tr ',' '\n' <"$out/windows.jsonl") | head -40
+  fi
   exit 1
 fi
 echo "identical: $(wc -l <"$out/native.jsonl") lines, $(wc -c <"$out/native.jsonl") bytes"

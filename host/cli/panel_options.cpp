@@ -1,0 +1,159 @@
+#include "panel_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "../sim/token_names.h"
+#include "executable_dir.h"
+
+namespace kestrin {
+
+namespace {
+
+UpdateStep parse_update(const std::string& text) {
+  const double count = parse_value(text, "--update");
+  if (count < 1 || count > 1e9 || count != static_cast<int>(count))
+    throw std::runtime_error("--update needs a count of 1 or more");
+  return UpdateStep{static_cast<int>(count)};
+}
+
+} // namespace
+
+std::string steps_help() {
+  std::string help =
+      "Steps run in the order given, after the scenario's own, e.g.\n"
+      "  --set airspeed=123.5 --update 2 --click beacon_light_switch:5,10 --set 61=90 --named apu=2\n"
+      "Values may also be NaN, Infinity or -Infinity. One update follows the last step when that step is\n"
+      "not an update. Unless --no-cruise, the flight state\n"
+      "starts from the cruise state: 250 knots climbing through 12000 feet, heading 90, baro 29.92 in / 1013 mb.\n"
+      "\n"
+      "Host variables by readable name (token  name  meaning):\n";
+  for (const TokenName& n : token_names()) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-4u %-24.*s %.*s\n", n.token, static_cast<int>(n.name.size()), n.name.data(),
+                  static_cast<int>(n.meaning.size()), n.meaning.data());
+    help += line;
+  }
+  return help;
+}
+
+void add_panel_options(CLI::App& verb, PanelOptions& o) {
+  o.verb_ = &verb;
+  o.gauges_dir = executable_dir() / ".." / "gauges";
+  verb.add_option("--panel", o.panel, "a panel.cfg layout (default: the built-in regional jet panel)")
+      ->type_name("FILE");
+  verb.add_option("--gauge", o.gauges, "place a module: a name in the gauges folder, or a file; repeatable")
+      ->type_name("MODULE")
+      ->type_size(1)
+      ->allow_extra_args(false);
+  verb.add_option("--gauges", o.gauges_dir, "where modules are found by name")
+      ->type_name("DIR")
+      ->default_str(o.gauges_dir.lexically_normal().string());
+  verb.add_option("--scenario", o.scenario, "a JSON scenario: panel, flight state and a script of steps")
+      ->type_name("FILE");
+  verb.add_flag("--no-cruise", o.no_cruise, "start from zeros rather than the built-in cruise state");
+  struct StepOption {
+    const char *name, *type, *help;
+  };
+  const StepOption steps[] = {
+      {"--set", "NAME=VALUE", "a host variable, by readable name (listed below) or token number"},
+      {"--named", "NAME=VALUE", "a named variable, a 32-bit whole number (apu, seatbelts, ...)"},
+      {"--update", "N", "N panel updates"},
+      {"--click", "[GAUGE:]X,Y",
+       "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)"}};
+  for (const auto& [name, type, description] : steps)
+    o.step_options_.push_back(verb.add_option(name, description)
+                                  ->type_name(type)
+                                  ->type_size(1)
+                                  ->allow_extra_args(false)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                                  ->group("Steps, in the order given"));
+  verb.footer(steps_help());
+}
+
+void PanelOptions::resolve() {
+  steps.clear();
+  if (!no_cruise) {
+    const auto cruise = cruise_state();
+    steps.assign(cruise.begin(), cruise.end());
+  }
+  if (scenario) {
+    const Scenario s = read_scenario(*scenario);
+    if (!panel && gauges.empty()) panel = s.panel, gauges = s.gauges;
+    steps.insert(steps.end(), s.steps.begin(), s.steps.end());
+  }
+  for (const std::string& g : gauges) refuse_windows_module(g);
+  // The steps in command-line order: each occurrence of a step option, in turn.
+  std::map<const CLI::Option*, std::size_t> taken;
+  for (const CLI::Option* option : verb_->parse_order()) {
+    const auto which = std::find(step_options_.begin(), step_options_.end(), option);
+    if (which == step_options_.end()) continue;
+    const std::size_t i = taken[option]++;
+    const std::string& text = option->results().at(i);
+    switch (which - step_options_.begin()) {
+    case 0: steps.push_back(parse_set(text)); break;
+    case 1: steps.push_back(parse_named(text)); break;
+    case 2: steps.push_back(parse_update(text)); break;
+    case 3: steps.push_back(parse_click(text)); break;
+    }
+  }
+  if (steps.empty() || !std::holds_alternative<UpdateStep>(steps.back())) steps.push_back(UpdateStep{1});
+}
+
+void load_panel(Panel& panel, const PanelOptions& o) {
+  if (!o.gauges.empty()) panel.add_gauges_in_a_row(o.gauges);
+  else if (o.panel) panel.add_layout(read_panel_cfg(*o.panel));
+  // The built-in panel shows the gauges whose modules are there.
+  else panel.add_layout(parse_panel_cfg(default_panel_cfg(), "the built-in panel"), true);
+}
+
+void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers& handlers) {
+  std::size_t since = 0; // the first step not yet shown with an update
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (auto* s = std::get_if<SetStep>(&step)) panel.sim().set_token(s->token, s->value);
+    else if (auto* n = std::get_if<NamedStep>(&step)) {
+      if (!panel.sim().set_named(n->name, n->value)) panel.sim().own_named(n->name, n->value);
+    } else if (auto* c = std::get_if<ClickStep>(&step)) {
+      if (c->gauge.empty()) panel.click(c->x, c->y);
+      else panel.click_gauge(c->gauge, c->x, c->y);
+    } else if (auto* r = std::get_if<RenderStep>(&step)) {
+      if (handlers.render_step) handlers.render_step(*r);
+    } else if (auto* u = std::get_if<UpdateStep>(&step)) {
+      const std::span<const Step> before(steps.data() + since, i - since);
+      for (int k = 0; k < u->count; ++k) {
+        panel.update();
+        const UpdateRecord record = panel.take_record();
+        if (handlers.after_update) handlers.after_update(record, k == 0 ? before : std::span<const Step>{}, *u, k + 1);
+      }
+      since = i + 1;
+    }
+  }
+}
+
+namespace {
+std::vector<std::string> command_line_args;
+}
+
+void remember_command_line(int argc, char** argv) { command_line_args.assign(argv + 1, argv + argc); }
+
+void refuse_windows_module(const std::string& module) {
+#if defined(_WIN32)
+  (void)module;
+#else
+  const std::vector<std::string>& args = command_line_args;
+  std::string ext = std::filesystem::path(module).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext != ".gau") return;
+  std::string command = "tools/kestrin-wine";
+  for (const std::string& a : args) command += " " + a;
+  if (args.empty()) command += " VERB ... " + module;
+  throw std::runtime_error(module + " is a module built for Windows; this Linux workbench loads Linux modules (" +
+                           std::string(kModuleSuffix) + ").\nRun the Windows workbench on it, from the source folder:\n  " +
+                           command);
+#endif
+}
+
+} // namespace kestrin

@@ -1,0 +1,69 @@
+// What every verb that runs a panel shares: where the panel comes from, the
+// flight state it starts from and the steps run on it, as command-line
+// options, and running those steps.
+//
+//   CLI::App* verb = app.add_subcommand("trace", "...");
+//   PanelOptions options;
+//   add_panel_options(*verb, options);   // --panel --gauge --gauges --scenario --no-cruise
+//                                        // and the steps --set --named --update --click
+//   ... after parsing: options.resolve(); then load_panel and run_steps.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../panel/panel.h"
+#include "scenario.h"
+
+namespace kestrin {
+
+struct PanelOptions {
+  std::filesystem::path gauges_dir;
+  std::optional<std::filesystem::path> panel;
+  std::vector<std::string> gauges;
+  std::optional<std::filesystem::path> scenario;
+  bool no_cruise = false;
+  // Filled by resolve(): the cruise state, the scenario's steps, the
+  // command line's steps in their order, and an update at the end if the
+  // last step was not one.
+  std::vector<Step> steps;
+
+  // After parsing: reads the scenario and puts the steps in order. Throws std::runtime_error.
+  void resolve();
+
+private:
+  friend void add_panel_options(CLI::App& verb, PanelOptions& options);
+  CLI::App* verb_ = nullptr;
+  std::vector<CLI::Option*> step_options_; // --set --named --update --click
+};
+
+// Adds the panel options and the steps to a verb, and the help text that
+// explains the steps and lists the readable variable names.
+void add_panel_options(CLI::App& verb, PanelOptions& options);
+
+// The help text on steps and variable names, for verbs that take steps some other way.
+std::string steps_help();
+
+// Builds the panel the options name: the gauges in a row, a panel.cfg, or the built-in panel.
+void load_panel(Panel& panel, const PanelOptions& options);
+
+// Runs the steps in order. Renders go to render_step; after each update the
+// record goes to after_update with the steps run since the last one.
+struct StepHandlers {
+  std::function<void(const RenderStep&)> render_step;
+  std::function<void(const UpdateRecord&, std::span<const Step> before, const UpdateStep& update, int index)> after_update;
+};
+void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers& handlers);
+
+// The command line after the program's name, as main received it.
+void remember_command_line(int argc, char** argv);
+
+// A module named on the Linux command line that is built for Windows: an
+// error that says how to run the Windows workbench instead, with the command.
+void refuse_windows_module(const std::string& module);
+
+} // namespace kestrin
