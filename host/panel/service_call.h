@@ -3,7 +3,7 @@
 // Every call a gauge makes through the panel-service table (and the one the
 // workbench's APU stand-in makes for the outside gauge it plays) becomes one
 // of these plain records, in the order made. They are written out as trace
-// lines later; nothing here allocates beyond the gauge id and a name.
+// lines later; nothing here allocates beyond a named variable's or a sound's name.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,10 @@ struct ApuStandInCall {
 };
 
 struct ServiceCall {
-  std::string gauge; // the calling gauge's id, or "workbench"
+  // The calling gauge's id, or "workbench": the panel's own text, valid as
+  // long as the panel (no copy per call; a window-qualified id is too long
+  // to be kept without an allocation).
+  std::string_view gauge;
   std::variant<ElementListCall, KeyEventCall, LookupCall, RegisterCall, InitializeCall, UnregisterCall, SoundCall,
                ApuStandInCall>
       what;
