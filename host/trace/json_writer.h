@@ -1,7 +1,7 @@
 // A streaming JSON writer: values go straight into one text buffer, with the
 // commas and quotes JSON needs, and no document is built on the way. The
-// trace writes a line per panel update through it, so the buffer is kept and
-// reused from line to line.
+// trace writes its lines one after another into one buffer it keeps, and
+// hands the buffer to the stream now and then.
 //
 // Strings are bytes as the gauges wrote them: valid UTF-8 passes through, and
 // any other byte (a gauge's 8-bit charset) is written as \u00XX, the
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,45 @@
 
 namespace kestrin {
 
+// Text that grows without clearing what is not written yet.
+class TextBuffer {
+public:
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  void truncate(std::size_t size) { size_ = std::min(size, size_); }
+  // Room for n more characters at the end, which commit then takes in.
+  char* room(std::size_t n) {
+    if (size_ + n > capacity_) [[unlikely]]
+      grow(n);
+    return data_.get() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+  void push(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void append(const char* p, std::size_t n) {
+    std::memcpy(room(n), p, n);
+    size_ += n;
+  }
+
+private:
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + n + 4096);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 class JsonWriter {
 public:
-  // Appends to out; out has its final length once the writer is gone.
-  explicit JsonWriter(std::string& out) : out_(out), size_(out.size()) {}
-  ~JsonWriter() { out_.resize(size_); }
+  // Appends to out.
+  explicit JsonWriter(TextBuffer& out) : out_(out) {}
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -56,13 +91,12 @@ public:
   void string(std::string_view text) { value(), quoted(text); }
   void number(double v) {
     value();
-    room(kJsonNumberChars);
-    size_ += json_number_chars(&out_[size_], v);
+    out_.commit(json_number_chars(out_.room(kJsonNumberChars), v));
   }
   void integer(std::int64_t v) {
     value();
-    room(24);
-    size_ = static_cast<std::size_t>(std::to_chars(&out_[size_], &out_[size_] + 24, v).ptr - out_.data());
+    char* at = out_.room(24);
+    out_.commit(static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at));
   }
   void boolean(bool b) { value(), b ? put("true", 4) : put("false", 5); }
   void null() { value(), put("null", 4); }
@@ -87,22 +121,8 @@ private:
   void write(long long v) { integer(v); }
   void write(unsigned long long v) { integer(static_cast<std::int64_t>(v)); }
 
-  // The text is kept in out_ beyond size_ with room to spare, so that most
-  // writes are a store and a bounds check.
-  void room(std::size_t n) {
-    if (size_ + n > out_.size()) [[unlikely]]
-      grow(n);
-  }
-  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, size_ + n + 4096)); }
-  void put(char c) {
-    room(1);
-    out_[size_++] = c;
-  }
-  void put(const char* p, std::size_t n) {
-    room(n);
-    std::memcpy(&out_[size_], p, n);
-    size_ += n;
-  }
+  void put(char c) { out_.push(c); }
+  void put(const char* p, std::size_t n) { out_.append(p, n); }
   void separate() {
     if (comma_) put(',');
   }
@@ -121,8 +141,7 @@ private:
   }
   void quoted(std::string_view text);
 
-  std::string& out_;
-  std::size_t size_;
+  TextBuffer& out_;
   bool comma_ = false;
 };
 

@@ -202,8 +202,7 @@ std::pair<int, int> TraceWriter::bitmap_size(const GaugeModule& module, int id) 
 
 void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
                         const UpdateStep& update, int index) {
-  line_.clear();
-  JsonWriter w(line_); // line_ holds the line once w is gone, at the end of this function
+  JsonWriter w(pending_);
   w.begin_object();
   w.field("update", record.update);
   w.field("tick", record.tick);
@@ -279,9 +278,8 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
 }
 
 void TraceWriter::write_kill(const Panel& panel, const UpdateRecord& record) {
-  line_.clear();
   {
-    JsonWriter w(line_);
+    JsonWriter w(pending_);
     w.begin_object();
     w.field("kill", true);
     w.key("calls");
@@ -291,8 +289,7 @@ void TraceWriter::write_kill(const Panel& panel, const UpdateRecord& record) {
     write_named_and_problems(w, panel, record);
     w.end_object();
   }
-  pending_ += line_;
-  pending_ += '\n';
+  pending_.push('\n');
 }
 
 void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st) {
@@ -363,30 +360,30 @@ void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const Eleme
 void TraceWriter::write(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
                         const UpdateStep& update, int index) {
   build(panel, record, before, update, index);
-  pending_ += line_;
-  pending_ += '\n';
+  pending_.push('\n');
   if (pending_.size() >= 256 * 1024) flush();
 }
 
 void TraceWriter::flush() {
-  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  out_.write(pending_.view().data(), static_cast<std::streamsize>(pending_.size()));
   out_.flush();
   pending_.clear();
 }
 
 std::string TraceWriter::line(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
                               const UpdateStep& update, int index) {
+  const std::size_t start = pending_.size();
   build(panel, record, before, update, index);
-  return line_;
+  std::string text(pending_.view().substr(start));
+  pending_.truncate(start);
+  return text;
 }
 
 std::string call_text(const ServiceCall& call) {
-  std::string text;
-  {
-    JsonWriter w(text);
-    write_call(w, call);
-  }
-  return text;
+  TextBuffer text;
+  JsonWriter w(text);
+  write_call(w, call);
+  return std::string(text.view());
 }
 
 } // namespace kestrin

@@ -37,6 +37,7 @@
 
 #include "../cli/scenario.h"
 #include "../panel/panel.h"
+#include "json_writer.h"
 
 namespace kestrin {
 
@@ -69,13 +70,12 @@ public:
 private:
   void build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before, const UpdateStep& update,
              int index);
-  void write_drawn(class JsonWriter& w, const GaugeInstance& g, const ElementState& st);
+  void write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st);
   std::pair<int, int> bitmap_size(const GaugeModule& module, int id);
 
   std::ostream& out_;
   TraceOptions options_;
-  std::string line_;    // kept from line to line
-  std::string pending_; // lines not yet handed to the stream
+  TextBuffer pending_; // lines not yet handed to the stream
   std::map<std::pair<const GaugeModule*, int>, std::pair<int, int>> sizes_; // bitmap sizes, 0 x 0 when unreadable
 };
 

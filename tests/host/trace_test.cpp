@@ -23,21 +23,17 @@ using kestrin::JsonWriter;
 using Json = nlohmann::json;
 
 std::string written_string(std::string_view text) {
-  std::string out;
-  {
-    JsonWriter w(out);
-    w.string(text);
-  }
-  return out;
+  kestrin::TextBuffer out;
+  JsonWriter w(out);
+  w.string(text);
+  return std::string(out.view());
 }
 
 std::string written_number(double v) {
-  std::string out;
-  {
-    JsonWriter w(out);
-    w.number(v);
-  }
-  return out;
+  kestrin::TextBuffer out;
+  JsonWriter w(out);
+  w.number(v);
+  return std::string(out.view());
 }
 
 TEST(JsonWriter, StringsStayValidJsonWhateverTheGaugeWrote) {
@@ -108,9 +104,9 @@ TEST(JsonWriter, NumbersAreShortestRoundTrip) {
 }
 
 TEST(JsonWriter, CommasAndNesting) {
-  std::string out;
+  kestrin::TextBuffer buffer;
   {
-    JsonWriter w(out);
+    JsonWriter w(buffer);
     w.begin_object();
     w.field("a", 1);
     w.key("b");
@@ -126,7 +122,7 @@ TEST(JsonWriter, CommasAndNesting) {
     w.string("e");
     w.end_object();
   }
-  EXPECT_EQ(out, R"({"a":1,"b":[{},[],null,false],"c\"d":"e"})");
+  EXPECT_EQ(buffer.view(), R"({"a":1,"b":[{},[],null,false],"c\"d":"e"})");
 }
 
 // A panel of real modules, traced as the trace verb does.
