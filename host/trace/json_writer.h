@@ -80,6 +80,13 @@ public:
     put("\":", 2);
     comma_ = false;
   }
+  // Text this writer wrote before that opens an object or array and ends
+  // where a first member or value follows ('{"n":5,"values":['), as it stands.
+  void splice(std::string_view opening) {
+    separate();
+    put(opening.data(), opening.size());
+    comma_ = false;
+  }
   // A name from one of our own tables (kinds, services, tokens): nothing to escape.
   void plain_string(std::string_view name) {
     value();

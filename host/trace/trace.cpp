@@ -234,6 +234,7 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
 
   w.key("gauges");
   w.begin_array();
+  std::size_t opened = 0; // elements so far, over every gauge
   for (const auto& g : panel.gauges()) {
     w.begin_object();
     w.field("gauge", g->id);
@@ -245,12 +246,20 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
       const ElementState& st = g->states[i];
       if (!st.element) continue;
       const ELEMENT_HEADER* e = st.element;
-      w.begin_object();
-      w.field("n", i + 1);
-      w.key("kind");
-      w.plain_string(element_kind_name(e->element_type));
-      w.key("values");
-      w.begin_array();
+      // The element's number and kind are the same on every line: written once, kept.
+      if (opened >= openings_.size()) openings_.resize(opened + 1);
+      if (openings_[opened].first != e) {
+        TextBuffer opening;
+        JsonWriter o(opening);
+        o.begin_object();
+        o.field("n", i + 1);
+        o.key("kind");
+        o.plain_string(element_kind_name(e->element_type));
+        o.key("values");
+        o.begin_array();
+        openings_[opened] = {e, std::string(opening.view())};
+      }
+      w.splice(openings_[opened++].second);
       for (int a = 0; a < st.axes; ++a) w.number(st.values[a]);
       w.end_array();
       w.field("hidden", st.hidden);

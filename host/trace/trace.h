@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../cli/scenario.h"
 #include "../panel/panel.h"
@@ -76,6 +77,8 @@ private:
   std::ostream& out_;
   TraceOptions options_;
   TextBuffer pending_; // lines not yet handed to the stream
+  // Each element's opening, up to its values: {"n":5,"kind":"moving_image","values":[
+  std::vector<std::pair<const ELEMENT_HEADER*, std::string>> openings_;
   std::map<std::pair<const GaugeModule*, int>, std::pair<int, int>> sizes_; // bitmap sizes, 0 x 0 when unreadable
 };
 
