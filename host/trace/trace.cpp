@@ -356,7 +356,7 @@ void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const Eleme
   }
   case ELEMENT_TYPE_SPRITE: {
     const auto& s = as<ELEMENT_SPRITE>(e);
-    // Counter-clockwise degrees and the texture's shift in gauge pixels, as drawn.
+    // Counter-clockwise degrees, and the shift in texture pixels (value times scale), as drawn.
     w.field("angle", render::usable(v[2]) * render::usable(s.scale_angle) + 0.0);
     pair(w, "shift", render::usable(render::usable(v[0]) * render::usable(s.scale_x)) + 0.0,
          render::usable(render::usable(v[1]) * render::usable(s.scale_y)) + 0.0);
