@@ -1,5 +1,6 @@
 #include "dib.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kestrin {
@@ -52,17 +53,16 @@ std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& 
                        std::to_string(stride * static_cast<std::size_t>(height)) + " bytes)");
   image.pixels.resize(static_cast<std::size_t>(width) * height);
   for (std::int64_t row = 0; row < height; ++row) {
-    const std::size_t src = at + stride * static_cast<std::size_t>(top_down ? row : height - 1 - row);
+    const std::uint8_t* src = b.data() + at + stride * static_cast<std::size_t>(top_down ? row : height - 1 - row);
     RgbPixel* out = &image.pixels[static_cast<std::size_t>(row * width)];
-    for (std::int64_t x = 0; x < width; ++x) {
-      if (bits == 8) {
-        const std::uint8_t index = b[src + x];
-        if (index >= palette.size()) return std::string("pixel index " + std::to_string(index) + " beyond the palette");
-        out[x] = palette[index];
-      } else {
-        const std::size_t p = src + x * (bits / 8);
-        out[x] = {b[p + 2], b[p + 1], b[p]};
-      }
+    if (bits == 8) {
+      // One test per row that every index lies within the palette, then a plain look-up.
+      const std::uint8_t highest = *std::max_element(src, src + width);
+      if (highest >= palette.size()) return std::string("pixel index " + std::to_string(highest) + " beyond the palette");
+      for (std::int64_t x = 0; x < width; ++x) out[x] = palette[src[x]];
+    } else {
+      const int step = bits / 8;
+      for (std::int64_t x = 0; x < width; ++x, src += step) out[x] = {src[2], src[1], src[0]};
     }
   }
   return image;

@@ -1,6 +1,7 @@
 // Linux modules: dlopen, and bitmaps from <dir>/<name>/<name>.rc beside the module.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -27,7 +28,11 @@ public:
     if (it == bitmaps_.end()) return std::nullopt;
     std::ifstream in(resource_dir_ / it->second, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.seekg(0, std::ios::end);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (!in) return std::nullopt;
     auto dib = dib_from_bmp_file(file);
     // A file that is no bitmap file is handed on as it is, for the reader to report.
     if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&dib)) return std::move(*bytes);

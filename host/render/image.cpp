@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -11,9 +13,6 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -23,6 +22,22 @@
 #endif
 
 namespace kestrin::render {
+
+namespace {
+
+// One row as straight RGBA bytes. Drawn panels are nearly all opaque, so a
+// pixel of full or no alpha is copied as it is and only the rest divided.
+void straight_row(const Pixel* in, int width, std::uint8_t* out) {
+  std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(Pixel));
+  for (int x = 0; x < width; ++x) {
+    const unsigned a = alpha(in[x]);
+    if (a == 255 || a == 0) continue;
+    std::uint8_t* o = out + 4 * x;
+    for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::min(255u, (o[c] * 255u + a / 2) / a));
+  }
+}
+
+} // namespace
 
 Image::Image(int width, int height, Pixel fill_with)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
@@ -47,24 +62,8 @@ void Image::copy_from(const Image& other, const Rect& r) {
 
 std::vector<std::uint8_t> straight_rgba(const Image& image) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(image.width()) * image.height() * 4);
-  std::uint8_t* o = out.data();
-  for (int y = 0; y < image.height(); ++y) {
-    const Pixel* r = image.row(y);
-    for (int x = 0; x < image.width(); ++x, o += 4) {
-      const Pixel p = r[x];
-      const unsigned a = alpha(p);
-      if (a == 255 || a == 0) {
-        o[0] = static_cast<std::uint8_t>(red(p));
-        o[1] = static_cast<std::uint8_t>(green(p));
-        o[2] = static_cast<std::uint8_t>(blue(p));
-      } else {
-        o[0] = static_cast<std::uint8_t>(std::min(255u, (red(p) * 255 + a / 2) / a));
-        o[1] = static_cast<std::uint8_t>(std::min(255u, (green(p) * 255 + a / 2) / a));
-        o[2] = static_cast<std::uint8_t>(std::min(255u, (blue(p) * 255 + a / 2) / a));
-      }
-      o[3] = static_cast<std::uint8_t>(a);
-    }
-  }
+  for (int y = 0; y < image.height(); ++y)
+    straight_row(image.row(y), image.width(), out.data() + static_cast<std::size_t>(y) * image.width() * 4);
   return out;
 }
 
@@ -82,23 +81,83 @@ Image image_from_straight_rgba(int width, int height, const std::uint8_t* rgba) 
 
 namespace {
 
-void append_bytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+void put_u32(std::string& out, std::uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+void put_chunk(std::string& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  put_u32(out, static_cast<std::uint32_t>(size));
+  out.append(type, 4);
+  out.append(reinterpret_cast<const char*>(data), size);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  crc = crc32(crc, data, static_cast<uInt>(size));
+  put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
 } // namespace
 
+std::string encode_png(const Image& image) {
+  const int width = image.width(), height = image.height();
+  if (width == 0 || height == 0) return {};
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  // Rows unfiltered: a panel's flat colours repeat along each row and from
+  // row to row within zlib's reach, which its fastest level finds well (a
+  // smaller file, and sooner, than filtering each row first). The rows go
+  // to zlib a few at a time, so no copy of the whole picture is made.
+  // The same zlib version and settings in every build give the same bytes.
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string compressed;
+  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> out(std::size_t{1} << 16);
+  constexpr int kRowsAtOnce = 16;
+  int done = Z_OK;
+  for (int y0 = 0; y0 < height && done == Z_OK; y0 += kRowsAtOnce) {
+    const int n = std::min(kRowsAtOnce, height - y0);
+    rows.resize((row_bytes + 1) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t* row = rows.data() + (row_bytes + 1) * static_cast<std::size_t>(i);
+      row[0] = 0; // no filter
+      straight_row(image.row(y0 + i), width, row + 1);
+    }
+    const bool last = y0 + n == height;
+    z.next_in = rows.data();
+    z.avail_in = static_cast<uInt>(rows.size());
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      done = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      if (done == Z_BUF_ERROR && !last) done = Z_OK; // no room was needed after all
+      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (done == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
+  }
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) return {};
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::uint8_t header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+  }
+  header[8] = 8; // bits per channel
+  header[9] = 6; // RGBA
+  png.reserve(compressed.size() + 64);
+  put_chunk(png, "IHDR", header, sizeof header);
+  put_chunk(png, "IDAT", reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
+  put_chunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
 std::optional<std::string> write_png(const std::filesystem::path& path, const Image& image) {
   if (image.width() == 0 || image.height() == 0) return "cannot write an empty picture to " + path.string();
-  const std::vector<std::uint8_t> rgba = straight_rgba(image);
-  std::vector<std::uint8_t> png;
-  if (!stbi_write_png_to_func(append_bytes, &png, image.width(), image.height(), 4, rgba.data(), image.width() * 4))
-    return "cannot encode " + path.string();
+  const std::string png = encode_png(image);
+  if (png.empty()) return "cannot encode " + path.string();
   std::ofstream out(path, std::ios::binary);
   if (!out) return "cannot write " + path.string();
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.write(png.data(), static_cast<std::streamsize>(png.size()));
   if (!out) return "cannot write " + path.string();
   return std::nullopt;
 }

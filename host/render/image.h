@@ -76,6 +76,11 @@ private:
 std::vector<std::uint8_t> straight_rgba(const Image& image);
 Image image_from_straight_rgba(int width, int height, const std::uint8_t* rgba);
 
+// A picture as the bytes of a PNG file: RGBA, eight bits a channel. Built for
+// speed (one fast deflate pass, each row filtered against the one above) and
+// the same bytes in every build. An empty picture gives an empty string.
+std::string encode_png(const Image& image);
+
 // PNG files. Writing returns a one-line reason on failure; reading gives nullopt.
 std::optional<std::string> write_png(const std::filesystem::path& path, const Image& image);
 std::optional<Image> read_png(const std::filesystem::path& path);

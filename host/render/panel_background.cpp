@@ -76,16 +76,29 @@ void rounded_rect(Image& image, double x0, double y0, double x1, double y1, doub
   const Rect area = Rect{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
                          static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))}
                         .intersect(image.bounds());
-  for (int y = area.y0; y < area.y1; ++y)
-    for (int x = area.x0; x < area.x1; ++x) {
-      const double px = x + 0.5, py = y + 0.5;
-      const double dx = std::max({x0 + radius - px, px - (x1 - radius), 0.0});
-      const double dy = std::max({y0 + radius - py, py - (y1 - radius), 0.0});
-      const double outside = std::hypot(dx, dy) - radius;
-      const double inside = std::min({px - x0, x1 - px, py - y0, y1 - py});
-      const double coverage = (dx > 0 && dy > 0) ? 0.5 - outside : std::min(0.5 + inside, 1.0);
-      if (coverage > 0) image.set(x, y, over(image.at(x, y), with_coverage(colour, coverage)));
+  // Paints one pixel; true when it is fully covered and takes the colour as it is.
+  auto paint = [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double dx = std::max({x0 + radius - px, px - (x1 - radius), 0.0});
+    const double dy = std::max({y0 + radius - py, py - (y1 - radius), 0.0});
+    const double coverage = (dx > 0 && dy > 0) ? 0.5 - (std::hypot(dx, dy) - radius)
+                                               : std::min(0.5 + std::min({px - x0, x1 - px, py - y0, y1 - py}), 1.0);
+    if (coverage >= 1.0 && alpha(colour) == 255) {
+      image.set(x, y, colour);
+      return true;
     }
+    if (coverage > 0) image.set(x, y, over(image.at(x, y), with_coverage(colour, coverage)));
+    return false;
+  };
+  // The fully covered pixels of a row are one run: the edges are painted
+  // pixel by pixel from each end, the run between them filled.
+  for (int y = area.y0; y < area.y1; ++y) {
+    int a = area.x0;
+    while (a < area.x1 && !paint(a, y)) ++a;
+    int b = area.x1 - 1;
+    while (b > a && !paint(b, y)) --b;
+    if (b > a + 1) std::fill(image.row(y) + a + 1, image.row(y) + b, colour);
+  }
 }
 
 void disc(Image& image, double cx, double cy, double r, Pixel colour) {

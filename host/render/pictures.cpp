@@ -84,7 +84,7 @@ MaskPicture split_mask(const DibImage& bitmap) {
   return mask;
 }
 
-void BitmapSet::add(int id, const DibImage& bitmap) { entries_[id] = Entry{keyed_picture(bitmap), split_mask(bitmap)}; }
+void BitmapSet::add(int id, const DibImage& bitmap) { entries_[id] = Entry{bitmap, nullptr, nullptr}; }
 
 bool BitmapSet::add_packed(const std::string& module_name, int id, const std::vector<std::uint8_t>& dib,
                            const Report& report) {
@@ -94,7 +94,7 @@ bool BitmapSet::add_packed(const std::string& module_name, int id, const std::ve
     unreadable_.insert(id);
     return false;
   }
-  add(id, std::get<DibImage>(decoded));
+  entries_[id] = Entry{std::move(std::get<DibImage>(decoded)), nullptr, nullptr};
   return true;
 }
 
@@ -114,12 +114,16 @@ std::unique_ptr<BitmapSet> BitmapSet::of_module(const GaugeModule& module, const
 
 const Picture* BitmapSet::picture(int id) const {
   auto it = entries_.find(id);
-  return it == entries_.end() ? nullptr : &it->second.picture;
+  if (it == entries_.end()) return nullptr;
+  if (!it->second.picture) it->second.picture = std::make_unique<Picture>(keyed_picture(it->second.bitmap));
+  return it->second.picture.get();
 }
 
 const MaskPicture* BitmapSet::mask(int id) const {
   auto it = entries_.find(id);
-  return it == entries_.end() ? nullptr : &it->second.mask;
+  if (it == entries_.end()) return nullptr;
+  if (!it->second.mask) it->second.mask = std::make_unique<MaskPicture>(split_mask(it->second.bitmap));
+  return it->second.mask.get();
 }
 
 } // namespace kestrin::render

@@ -91,9 +91,13 @@ public:
   bool unreadable(int id) const { return unreadable_.count(id) != 0; }
 
 private:
+  // A bitmap is keyed, or split as a mask, when first asked for that way:
+  // most bitmaps are used only one way, and many sets are drawn only in part.
+  // (So a set is read by one drawing thread at a time, as its renderer is.)
   struct Entry {
-    Picture picture;
-    MaskPicture mask;
+    DibImage bitmap;
+    mutable std::unique_ptr<Picture> picture;
+    mutable std::unique_ptr<MaskPicture> mask;
   };
   std::map<int, Entry> entries_;
   std::set<int> unreadable_;
