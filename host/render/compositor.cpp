@@ -3,7 +3,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kestrin::render {
@@ -231,6 +231,99 @@ void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t
       dst[k] = static_cast<Pixel>(_mm_cvtsi128_si32(over_pair(s, _mm_cvtsi32_si128(static_cast<int>(dst[k])))));
   }
 }
+
+bool processor_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The arithmetic of sample_pair and over_pair, four samples across the two
+// halves of a 256-bit register: samples 0 and 1 in the low half, 2 and 3 in
+// the high one. Flat and transparent samples need no test: among four equal
+// texels the weights give that texel, an opaque sample replaces what is
+// there and a transparent one leaves it, to the byte.
+__attribute__((target("avx2"))) void bilinear_row_avx2(Pixel* dst, int count, const Image& picture, std::int32_t u,
+                                                       std::int32_t v, std::int32_t du, std::int32_t dv) {
+  const Pixel* base = picture.row(0);
+  const int stride = picture.stride();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w256 = _mm256_set1_epi16(256), w255 = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128);
+  const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i row_step = _mm_set1_epi32(stride);
+  __m128i uu = _mm_add_epi32(_mm_set1_epi32(u), _mm_mullo_epi32(steps, _mm_set1_epi32(du)));
+  __m128i vv = _mm_add_epi32(_mm_set1_epi32(v), _mm_mullo_epi32(steps, _mm_set1_epi32(dv)));
+  const __m128i du4 = _mm_set1_epi32(static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(du)));
+  const __m128i dv4 = _mm_set1_epi32(static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(dv)));
+  // Per 128-bit half: which sample's fraction fills the half (horizontal) or each quarter (vertical).
+  const __m256i left_of = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), right_of = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i rows_of = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  int k = 0;
+  for (; k + 4 <= count; k += 4, uu = _mm_add_epi32(uu, du4), vv = _mm_add_epi32(vv, dv4)) {
+    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(_mm_srai_epi32(vv, 16), row_step), _mm_srai_epi32(uu, 16));
+    // [t00 t10] of each sample, and [t01 t11] below: plain loads, which are
+    // quicker than a gather on many processors.
+    alignas(16) std::int32_t offset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), at);
+    auto pair = [&](int i, int below) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offset[i] + below));
+    };
+    const __m256i top8 = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0, 0), pair(1, 0))),
+                                                 _mm_unpacklo_epi64(pair(2, 0), pair(3, 0)), 1);
+    const __m256i bottom8 =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(0, stride), pair(1, stride))),
+                                _mm_unpacklo_epi64(pair(2, stride), pair(3, stride)), 1);
+    Pixel* d = dst + k;
+    // Four flat samples (each among four equal texels) are their texels: an
+    // opaque four replaces what is there, a transparent four leaves it. One
+    // test for the four, taken in long runs across a picture's flat colour.
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(top8, bottom8),
+                                          _mm256_cmpeq_epi32(top8, _mm256_shuffle_epi32(top8, 0xB1)));
+    if (_mm256_movemask_epi8(same) == -1) {
+      const __m128i texels = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(top8, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+      const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(texels, 24), _mm_set1_epi32(0xFF)));
+      if (opaque == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), texels);
+        continue;
+      }
+      if (_mm_testz_si128(texels, texels)) continue;
+    }
+    // Fractions in every 16-bit lane of a 32-bit lane.
+    const __m128i fx4 = _mm_and_si128(_mm_srli_epi32(uu, 8), _mm_set1_epi32(0xFF));
+    const __m128i fy4 = _mm_and_si128(_mm_srli_epi32(vv, 8), _mm_set1_epi32(0xFF));
+    const __m256i fxs = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_or_si128(fx4, _mm_slli_epi32(fx4, 16))),
+                                                _mm_or_si128(fx4, _mm_slli_epi32(fx4, 16)), 1);
+    const __m256i fys = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_or_si128(fy4, _mm_slli_epi32(fy4, 16))),
+                                                _mm_or_si128(fy4, _mm_slli_epi32(fy4, 16)), 1);
+    const __m256i f_even = _mm256_permutevar8x32_epi32(fxs, left_of);  // samples 0 and 2
+    const __m256i f_odd = _mm256_permutevar8x32_epi32(fxs, right_of);  // samples 1 and 3
+    const __m256i w_even = _mm256_blend_epi16(_mm256_sub_epi16(w256, f_even), f_even, 0xF0);
+    const __m256i w_odd = _mm256_blend_epi16(_mm256_sub_epi16(w256, f_odd), f_odd, 0xF0);
+    const __m256i wy1 = _mm256_permutevar8x32_epi32(fys, rows_of);
+    const __m256i wy0 = _mm256_sub_epi16(w256, wy1);
+
+    const __m256i te = _mm256_mullo_epi16(_mm256_unpacklo_epi8(top8, zero), w_even);
+    const __m256i to = _mm256_mullo_epi16(_mm256_unpackhi_epi8(top8, zero), w_odd);
+    const __m256i be = _mm256_mullo_epi16(_mm256_unpacklo_epi8(bottom8, zero), w_even);
+    const __m256i bo = _mm256_mullo_epi16(_mm256_unpackhi_epi8(bottom8, zero), w_odd);
+    // [s0 s1 | s2 s3], left and right added
+    const __m256i top = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(te, to), _mm256_unpackhi_epi64(te, to)), 8);
+    const __m256i bottom =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(be, bo), _mm256_unpackhi_epi64(be, bo)), 8);
+    const __m256i s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wy0), _mm256_mullo_epi16(bottom, wy1)), 8);
+
+    const __m256i dw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(dw, _mm256_sub_epi16(w255, a)), half);
+    x = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_add_epi16(s, x), zero), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+  }
+  if (k < count) {
+    const auto tu = static_cast<std::uint32_t>(u) + static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(du);
+    const auto tv = static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(dv);
+    bilinear_row_sse2(dst + k, count - k, picture, static_cast<std::int32_t>(tu), static_cast<std::int32_t>(tv), du, dv);
+  }
+}
 #endif
 
 void draw_mapped(const Target& target, const Image& picture, const Rect& content, const Affine& picture_to_gauge,
@@ -257,6 +350,9 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
   const std::int64_t v_lo = static_cast<std::int64_t>(c.y0 - 1) * kOne, v_hi = static_cast<std::int64_t>(c.y1) * kOne - 1;
   const std::int64_t du = std::llround(inv.xx * kOne), dv = std::llround(inv.yx * kOne);
 
+#if defined(__SSE2__)
+  const bool avx2 = processor_has_avx2();
+#endif
   auto sample_span = [&](int gy, int xa, int xb) {
     const double sx = inv.xx * (xa + 0.5) + inv.xy * (gy + 0.5) + inv.x0 - 0.5;
     const double sy = inv.yx * (xa + 0.5) + inv.yy * (gy + 0.5) + inv.y0 - 0.5;
@@ -268,7 +364,10 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
     const auto u = static_cast<std::int32_t>(u0 + k0 * du), v = static_cast<std::int32_t>(v0 + k0 * dv);
     const int n = static_cast<int>(k1 - k0 + 1);
 #if defined(__SSE2__)
-    bilinear_row_sse2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+    if (avx2)
+      bilinear_row_avx2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+    else
+      bilinear_row_sse2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
 #else
     bilinear_row_scalar(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
 #endif

@@ -70,6 +70,11 @@ void bilinear_row_scalar(Pixel* dst, int count, const Image& picture, std::int32
 #if defined(__SSE2__)
 void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
                        std::int32_t dv);
+// Four samples at a time, without a branch on their texels; only on a
+// processor with AVX2, which draw_mapped asks for once.
+void bilinear_row_avx2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
+                       std::int32_t dv);
+bool processor_has_avx2();
 #endif
 
 } // namespace kestrin::render

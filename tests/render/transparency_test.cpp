@@ -2,6 +2,7 @@
 // element kind; near-black (1,1,1) outside a mask is an opaque colour; turned
 // and scaled pictures fade into what lies beneath without a dark fringe; and
 // the vector path of the bilinear compositor gives the bytes the plain one does.
+#include <cstdio>
 #include <random>
 
 #include "drawing_fixture.h"
@@ -118,7 +119,7 @@ TEST(Transparency, ATurnedEdgeIsPartlyCoveredNotDarkened) {
 }
 
 #if defined(__SSE2__)
-TEST(Compositor, TheVectorPathGivesTheBytesOfThePlainOne) {
+TEST(Compositor, TheVectorPathsGiveTheBytesOfThePlainOne) {
   std::mt19937 random(7);
   Image picture(37, 23);
   for (int y = 0; y < 23; ++y)
@@ -126,6 +127,16 @@ TEST(Compositor, TheVectorPathGivesTheBytesOfThePlainOne) {
       const unsigned a = random() % 3 == 0 ? 0 : (random() % 2 ? 255 : random() % 256);
       picture.set(x, y, a == 0 ? 0 : pixel(random() % (a + 1), random() % (a + 1), random() % (a + 1), a));
     }
+  // Its left part in flat blocks of 4 x 4, as most of a gauge's picture is: opaque, transparent or partly covered.
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 16; ++x) picture.set(x, y, picture.at(x / 4 * 4 + 17, y / 4 * 4));
+  struct Path {
+    const char* name;
+    void (*row)(Pixel*, int, const Image&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+  };
+  std::vector<Path> vector_paths = {{"sse2", bilinear_row_sse2}};
+  if (processor_has_avx2()) vector_paths.push_back({"avx2", bilinear_row_avx2});
+  else std::printf("this processor has no AVX2: only the SSE2 path is compared\n");
   // Rows from the middle of the picture in any direction, and rows from its
   // transparent border in, each within the picture and its border throughout.
   int changed = 0;
@@ -146,10 +157,13 @@ TEST(Compositor, TheVectorPathGivesTheBytesOfThePlainOne) {
     }
     std::vector<Pixel> under(static_cast<std::size_t>(n));
     for (Pixel& p : under) p = random() % 4 == 0 ? 0 : pixel(random() % 256, random() % 256, random() % 256, 255);
-    std::vector<Pixel> plain = under, vector = under;
+    std::vector<Pixel> plain = under;
     bilinear_row_scalar(plain.data(), n, picture, u, v, du, dv);
-    bilinear_row_sse2(vector.data(), n, picture, u, v, du, dv);
-    ASSERT_EQ(plain, vector) << "trial " << trial;
+    for (const auto& path : vector_paths) {
+      std::vector<Pixel> vector = under;
+      path.row(vector.data(), n, picture, u, v, du, dv);
+      ASSERT_EQ(plain, vector) << path.name << ", trial " << trial;
+    }
     changed += plain != under;
   }
   EXPECT_GT(changed, 300) << "the rows drew something";
