@@ -5,7 +5,7 @@
 # every bitmap on one contact sheet, dist/artwork/contact_sheet.png. Packs the
 # release a pilot installs, dist/kestrin-gauges-<version>.zip (tools/package.sh).
 #   ./build.sh         set up and build
-#   ./build.sh bench   also run the drawing benchmarks (they end with three ratio lines)
+#   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
 #   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
 set -euo pipefail
 cd "$(dirname "$0")"
