@@ -120,6 +120,18 @@ void bilinear_row_scalar(Pixel* dst, int count, const Image& picture, std::int32
   }
 }
 
+void texel_row(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
+               std::int32_t dv) {
+  const int stride = picture.stride();
+  const Pixel* p = picture.row(0) + static_cast<std::ptrdiff_t>(v >> 16) * stride + (u >> 16);
+  const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(dv >> 16) * stride + (du >> 16);
+  for (int k = 0; k < count; ++k, p += step) {
+    const Pixel s = *p;
+    if (alpha(s) == 255) dst[k] = s;
+    else if (s != 0) dst[k] = over(dst[k], s);
+  }
+}
+
 #if defined(__SSE2__)
 namespace {
 
@@ -353,6 +365,7 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
 #if defined(__SSE2__)
   const bool avx2 = processor_has_avx2();
 #endif
+  const bool on_texels = ((du | dv) & 0xFFFF) == 0;
   auto sample_span = [&](int gy, int xa, int xb) {
     const double sx = inv.xx * (xa + 0.5) + inv.xy * (gy + 0.5) + inv.x0 - 0.5;
     const double sy = inv.yx * (xa + 0.5) + inv.yy * (gy + 0.5) + inv.y0 - 0.5;
@@ -363,6 +376,10 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
     Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x + xa + k0;
     const auto u = static_cast<std::int32_t>(u0 + k0 * du), v = static_cast<std::int32_t>(v0 + k0 * dv);
     const int n = static_cast<int>(k1 - k0 + 1);
+    if (on_texels && ((u | v) & 0xFFFF) == 0) {
+      texel_row(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+      return;
+    }
 #if defined(__SSE2__)
     if (avx2)
       bilinear_row_avx2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));

@@ -67,6 +67,11 @@ void draw_frame(const Target& target, const Rect& r, Pixel colour);
 // The vector path and the plain one give the same bytes.
 void bilinear_row_scalar(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
                          std::int32_t dv);
+// The same row when every sample falls on a texel centre (u, v, du and dv
+// whole texels: a picture upright or at a right angle, at its own size),
+// where each sample is its texel: one texel read a sample.
+void texel_row(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
+               std::int32_t dv);
 #if defined(__SSE2__)
 void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
                        std::int32_t dv);

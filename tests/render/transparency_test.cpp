@@ -118,6 +118,31 @@ TEST(Transparency, ATurnedEdgeIsPartlyCoveredNotDarkened) {
   EXPECT_GT(partial, 40) << "a turned square has soft edges";
 }
 
+TEST(Compositor, SamplesOnTexelCentresAreTheirTexels) {
+  // Upright and at each right angle, forwards and back: the texel walk gives the bytes of the bilinear row.
+  std::mt19937 random(11);
+  Image picture(20, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const unsigned a = random() % 3 == 0 ? 0 : (random() % 2 ? 255 : random() % 256);
+      picture.set(x, y, a == 0 ? 0 : pixel(random() % (a + 1), random() % (a + 1), random() % (a + 1), a));
+    }
+  const struct {
+    int x, y, dx, dy;
+  } rows[] = {{0, 3, 1, 0}, {19, 5, -1, 0}, {7, 0, 0, 1}, {2, 19, 0, -1}, {0, 0, 1, 1}, {-1, 4, 1, 0}};
+  for (const auto& r : rows) {
+    std::vector<Pixel> under(20);
+    for (Pixel& p : under) p = random() % 4 == 0 ? 0 : pixel(random() % 256, random() % 256, random() % 256, 255);
+    std::vector<Pixel> plain = under, walked = under;
+    const int n = r.x < 0 ? 21 : 20;
+    plain.resize(static_cast<std::size_t>(n)), walked.resize(static_cast<std::size_t>(n));
+    bilinear_row_scalar(plain.data(), n, picture, r.x * 65536, r.y * 65536, r.dx * 65536, r.dy * 65536);
+    texel_row(walked.data(), n, picture, r.x * 65536, r.y * 65536, r.dx * 65536, r.dy * 65536);
+    EXPECT_EQ(plain, walked) << "from " << r.x << "," << r.y << " by " << r.dx << "," << r.dy;
+    EXPECT_NE(walked, under);
+  }
+}
+
 #if defined(__SSE2__)
 TEST(Compositor, TheVectorPathsGiveTheBytesOfThePlainOne) {
   std::mt19937 random(7);
