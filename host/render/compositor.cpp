@@ -333,6 +333,9 @@ __attribute__((target("avx2"))) void bilinear_row_avx2(Pixel* dst, int count, co
   if (k < count) {
     const auto tu = static_cast<std::uint32_t>(u) + static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(du);
     const auto tv = static_cast<std::uint32_t>(v) + static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(dv);
+    // The SSE2 code after this one must not find the upper halves of the registers in use: on many
+    // processors every SSE instruction would then pay for them, long after this row.
+    _mm256_zeroupper();
     bilinear_row_sse2(dst + k, count - k, picture, static_cast<std::int32_t>(tu), static_cast<std::int32_t>(tv), du, dv);
   }
 }
