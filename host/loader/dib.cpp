@@ -16,7 +16,7 @@ constexpr std::int64_t kMaxSide = 16384;
 
 } // namespace
 
-std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& b) {
+std::variant<DibLayout, std::string> read_dib_layout(const std::vector<std::uint8_t>& b) {
   if (b.size() < 40) return std::string("truncated bitmap header (" + std::to_string(b.size()) + " bytes)");
   const std::uint32_t header_size = u32(b, 0);
   if (header_size < 40 || header_size > b.size()) return std::string("bad bitmap header size " + std::to_string(header_size));
@@ -34,37 +34,54 @@ std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& 
   if (bits != 8 && bits != 24 && bits != 32) return std::string("unsupported bit depth " + std::to_string(bits));
   if (compression != 0) return std::string("compressed bitmaps are not supported (compression " + std::to_string(compression) + ")");
 
-  DibImage image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.bits_per_pixel = bits;
+  DibLayout layout;
+  layout.width = static_cast<int>(width);
+  layout.height = static_cast<int>(height);
+  layout.bits_per_pixel = bits;
+  layout.top_down = top_down;
   std::size_t at = header_size;
-  std::vector<RgbPixel> palette;
   if (bits == 8) {
     const std::uint32_t count = colours_used == 0 ? 256 : colours_used;
     if (count > 256) return std::string("palette of " + std::to_string(count) + " colours");
     if (at + std::size_t{count} * 4 > b.size()) return std::string("truncated palette");
-    for (std::uint32_t i = 0; i < count; ++i, at += 4) palette.push_back({b[at + 2], b[at + 1], b[at]});
-    image.palette_size = static_cast<int>(count);
+    for (std::uint32_t i = 0; i < count; ++i, at += 4) layout.palette.push_back({b[at + 2], b[at + 1], b[at]});
   }
-  const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-  if (at + stride * static_cast<std::size_t>(height) > b.size())
+  layout.pixels_at = at;
+  layout.stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+  if (at + layout.stride * static_cast<std::size_t>(height) > b.size())
     return std::string("truncated pixel data (" + std::to_string(b.size() - at) + " of " +
-                       std::to_string(stride * static_cast<std::size_t>(height)) + " bytes)");
-  image.pixels.resize(static_cast<std::size_t>(width) * height);
-  for (std::int64_t row = 0; row < height; ++row) {
-    const std::uint8_t* src = b.data() + at + stride * static_cast<std::size_t>(top_down ? row : height - 1 - row);
-    RgbPixel* out = &image.pixels[static_cast<std::size_t>(row * width)];
-    if (bits == 8) {
-      // One test per row that every index lies within the palette, then a plain look-up.
+                       std::to_string(layout.stride * static_cast<std::size_t>(height)) + " bytes)");
+  if (bits == 8)
+    for (int y = 0; y < layout.height; ++y) {
+      // One test per row that every index lies within the palette.
+      const std::uint8_t* src = layout.row(b, y);
       const std::uint8_t highest = *std::max_element(src, src + width);
-      if (highest >= palette.size()) return std::string("pixel index " + std::to_string(highest) + " beyond the palette");
-      for (std::int64_t x = 0; x < width; ++x) out[x] = palette[src[x]];
-    } else {
-      const int step = bits / 8;
-      for (std::int64_t x = 0; x < width; ++x, src += step) out[x] = {src[2], src[1], src[0]};
+      if (highest >= layout.palette.size()) return std::string("pixel index " + std::to_string(highest) + " beyond the palette");
     }
+  return layout;
+}
+
+void DibLayout::colours(const std::vector<std::uint8_t>& bytes, int y, RgbPixel* out) const {
+  const std::uint8_t* src = row(bytes, y);
+  if (bits_per_pixel == 8) {
+    for (int x = 0; x < width; ++x) out[x] = palette[src[x]];
+    return;
   }
+  const int step = bits_per_pixel / 8;
+  for (int x = 0; x < width; ++x, src += step) out[x] = {src[2], src[1], src[0]};
+}
+
+std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& b) {
+  auto read = read_dib_layout(b);
+  if (auto* why = std::get_if<std::string>(&read)) return std::move(*why);
+  const DibLayout& layout = std::get<DibLayout>(read);
+  DibImage image;
+  image.width = layout.width;
+  image.height = layout.height;
+  image.bits_per_pixel = layout.bits_per_pixel;
+  image.palette_size = static_cast<int>(layout.palette.size());
+  image.pixels.resize(static_cast<std::size_t>(layout.width) * layout.height);
+  for (int y = 0; y < layout.height; ++y) layout.colours(b, y, &image.pixels[static_cast<std::size_t>(y) * layout.width]);
   return image;
 }
 

@@ -23,6 +23,26 @@ struct DibImage {
   std::vector<RgbPixel> pixels; // width x height, top row first
 };
 
+// Where a bitmap's rows lie in its bytes, its header and palette read and
+// every palette index checked: what decoding knows before it writes a pixel.
+struct DibLayout {
+  int width = 0, height = 0;
+  int bits_per_pixel = 0;
+  bool top_down = false;
+  std::vector<RgbPixel> palette; // 8-bit bitmaps
+  std::size_t pixels_at = 0, stride = 0;
+
+  // Row y (the top row 0) of the bitmap's bytes.
+  const std::uint8_t* row(const std::vector<std::uint8_t>& bytes, int y) const {
+    return bytes.data() + pixels_at + stride * static_cast<std::size_t>(top_down ? y : height - 1 - y);
+  }
+  // The colours of row y.
+  void colours(const std::vector<std::uint8_t>& bytes, int y, RgbPixel* out) const;
+};
+
+// The layout, or a one-line reason why the bytes are not a readable bitmap.
+std::variant<DibLayout, std::string> read_dib_layout(const std::vector<std::uint8_t>& bytes);
+
 // The picture, or a one-line reason why the bytes are not a readable bitmap.
 std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& bytes);
 

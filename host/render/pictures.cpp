@@ -2,6 +2,8 @@
 
 #include "../loader/gauge_module.h"
 
+#include <memory>
+
 namespace kestrin::render {
 
 namespace {
@@ -49,29 +51,34 @@ Picture picture_of(Image image) {
   return p;
 }
 
-Picture keyed_picture(const DibImage& bitmap) {
-  Image image(bitmap.width, bitmap.height);
-  for (int y = 0; y < bitmap.height; ++y) {
+namespace {
+
+// A bitmap's colours row by row: from a decoded bitmap, or straight from a module's bytes.
+using RowColours = std::function<const RgbPixel*(int y)>;
+
+Picture keyed_rows(int width, int height, const RowColours& colours) {
+  Image image(width, height);
+  for (int y = 0; y < height; ++y) {
     Pixel* out = image.row(y);
-    const RgbPixel* in = &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width];
-    for (int x = 0; x < bitmap.width; ++x) out[x] = is_transparent(in[x]) ? 0 : pixel(in[x].r, in[x].g, in[x].b);
+    const RgbPixel* in = colours(y);
+    for (int x = 0; x < width; ++x) out[x] = is_transparent(in[x]) ? 0 : pixel(in[x].r, in[x].g, in[x].b);
   }
   return picture_of(std::move(image));
 }
 
-MaskPicture split_mask(const DibImage& bitmap) {
+MaskPicture split_rows(int width, int height, const RowColours& colours) {
   MaskPicture mask;
-  mask.width = bitmap.width;
-  mask.height = bitmap.height;
-  mask.window = SpanRows(bitmap.height);
-  Image overlay(bitmap.width, bitmap.height);
-  for (int y = 0; y < bitmap.height; ++y) {
-    const RgbPixel* in = &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width];
+  mask.width = width;
+  mask.height = height;
+  mask.window = SpanRows(height);
+  Image overlay(width, height);
+  for (int y = 0; y < height; ++y) {
+    const RgbPixel* in = colours(y);
     Pixel* out = overlay.row(y);
-    for (int x = 0; x < bitmap.width;) {
+    for (int x = 0; x < width;) {
       if (is_window(in[x])) {
         const int start = x;
-        while (x < bitmap.width && is_window(in[x])) ++x;
+        while (x < width && is_window(in[x])) ++x;
         mask.window.add(start, x);
         continue;
       }
@@ -84,17 +91,47 @@ MaskPicture split_mask(const DibImage& bitmap) {
   return mask;
 }
 
-void BitmapSet::add(int id, const DibImage& bitmap) { entries_[id] = Entry{bitmap, nullptr, nullptr}; }
+RowColours rows_of(const DibImage& bitmap) {
+  return [&bitmap](int y) { return &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width]; };
+}
+
+} // namespace
+
+Picture keyed_picture(const DibImage& bitmap) { return keyed_rows(bitmap.width, bitmap.height, rows_of(bitmap)); }
+
+MaskPicture split_mask(const DibImage& bitmap) { return split_rows(bitmap.width, bitmap.height, rows_of(bitmap)); }
+
+void BitmapSet::add(int id, const DibImage& bitmap) {
+  Entry& e = entries_[id];
+  e = Entry{};
+  e.bitmap = bitmap;
+}
+
+RowColours BitmapSet::Entry::rows() const {
+  if (packed.empty()) return rows_of(bitmap);
+  auto row = std::make_shared<std::vector<RgbPixel>>(static_cast<std::size_t>(layout.width));
+  return [this, row](int y) {
+    layout.colours(packed, y, row->data());
+    return row->data();
+  };
+}
+
+int BitmapSet::Entry::width() const { return packed.empty() ? bitmap.width : layout.width; }
+int BitmapSet::Entry::height() const { return packed.empty() ? bitmap.height : layout.height; }
 
 bool BitmapSet::add_packed(const std::string& module_name, int id, const std::vector<std::uint8_t>& dib,
                            const Report& report) {
-  auto decoded = decode_dib(dib);
-  if (auto* why = std::get_if<std::string>(&decoded)) {
+  // Read and checked now, so a fault is reported when the module is; its pixels are read when drawn.
+  auto read = read_dib_layout(dib);
+  if (auto* why = std::get_if<std::string>(&read)) {
     if (report) report(module_name + ": bitmap " + std::to_string(id) + ": " + *why + "; it is not drawn");
     unreadable_.insert(id);
     return false;
   }
-  entries_[id] = Entry{std::move(std::get<DibImage>(decoded)), nullptr, nullptr};
+  Entry& e = entries_[id];
+  e = Entry{};
+  e.layout = std::move(std::get<DibLayout>(read));
+  e.packed = dib;
   return true;
 }
 
@@ -115,14 +152,16 @@ std::unique_ptr<BitmapSet> BitmapSet::of_module(const GaugeModule& module, const
 const Picture* BitmapSet::picture(int id) const {
   auto it = entries_.find(id);
   if (it == entries_.end()) return nullptr;
-  if (!it->second.picture) it->second.picture = std::make_unique<Picture>(keyed_picture(it->second.bitmap));
+  const Entry& e = it->second;
+  if (!e.picture) e.picture = std::make_unique<Picture>(keyed_rows(e.width(), e.height(), e.rows()));
   return it->second.picture.get();
 }
 
 const MaskPicture* BitmapSet::mask(int id) const {
   auto it = entries_.find(id);
   if (it == entries_.end()) return nullptr;
-  if (!it->second.mask) it->second.mask = std::make_unique<MaskPicture>(split_mask(it->second.bitmap));
+  const Entry& e = it->second;
+  if (!e.mask) e.mask = std::make_unique<MaskPicture>(split_rows(e.width(), e.height(), e.rows()));
   return it->second.mask.get();
 }
 

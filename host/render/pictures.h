@@ -95,9 +95,14 @@ private:
   // most bitmaps are used only one way, and many sets are drawn only in part.
   // (So a set is read by one drawing thread at a time, as its renderer is.)
   struct Entry {
-    DibImage bitmap;
+    DibImage bitmap;                 // a bitmap added decoded, or
+    std::vector<std::uint8_t> packed; // a module's bytes, read through layout
+    DibLayout layout;
     mutable std::unique_ptr<Picture> picture;
     mutable std::unique_ptr<MaskPicture> mask;
+    std::function<const RgbPixel*(int y)> rows() const;
+    int width() const;
+    int height() const;
   };
   std::map<int, Entry> entries_;
   std::set<int> unreadable_;
