@@ -55,7 +55,8 @@ std::variant<DibLayout, std::string> read_dib_layout(const std::vector<std::uint
     for (int y = 0; y < layout.height; ++y) {
       // One test per row that every index lies within the palette.
       const std::uint8_t* src = layout.row(b, y);
-      const std::uint8_t highest = *std::max_element(src, src + width);
+      unsigned highest = 0;
+      for (std::int64_t x = 0; x < width; ++x) highest = std::max<unsigned>(highest, src[x]);
       if (highest >= layout.palette.size()) return std::string("pixel index " + std::to_string(highest) + " beyond the palette");
     }
   return layout;

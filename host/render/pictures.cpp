@@ -2,6 +2,7 @@
 
 #include "../loader/gauge_module.h"
 
+#include <array>
 #include <memory>
 
 namespace kestrin::render {
@@ -9,7 +10,6 @@ namespace kestrin::render {
 namespace {
 
 bool is_transparent(RgbPixel p) { return p.r == 0 && p.g == 0 && p.b == 0; }
-bool is_window(RgbPixel p) { return p.r == 1 && p.g == 1 && p.b == 1; }
 
 // Runs of the pixels an image does not leave transparent.
 SpanRows opaque_runs(const Image& image) {
@@ -53,36 +53,40 @@ Picture picture_of(Image image) {
 
 namespace {
 
-// A bitmap's colours row by row: from a decoded bitmap, or straight from a module's bytes.
-using RowColours = std::function<const RgbPixel*(int y)>;
+// A bitmap's rows as keyed pixels (0 for black, every other colour opaque),
+// from a decoded bitmap or straight from a module's bytes.
+using KeyedRows = std::function<void(int y, Pixel* out)>;
 
-Picture keyed_rows(int width, int height, const RowColours& colours) {
+// The window colour (1,1,1) of a mask, keyed.
+constexpr Pixel kWindowPixel = pixel(1, 1, 1);
+
+Pixel keyed(RgbPixel c) { return is_transparent(c) ? 0 : pixel(c.r, c.g, c.b); }
+
+Picture keyed_rows(int width, int height, const KeyedRows& rows) {
   Image image(width, height);
-  for (int y = 0; y < height; ++y) {
-    Pixel* out = image.row(y);
-    const RgbPixel* in = colours(y);
-    for (int x = 0; x < width; ++x) out[x] = is_transparent(in[x]) ? 0 : pixel(in[x].r, in[x].g, in[x].b);
-  }
+  for (int y = 0; y < height; ++y) rows(y, image.row(y));
   return picture_of(std::move(image));
 }
 
-MaskPicture split_rows(int width, int height, const RowColours& colours) {
+MaskPicture split_rows(int width, int height, const KeyedRows& rows) {
   MaskPicture mask;
   mask.width = width;
   mask.height = height;
   mask.window = SpanRows(height);
   Image overlay(width, height);
+  std::vector<Pixel> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
-    const RgbPixel* in = colours(y);
+    rows(y, row.data());
+    const Pixel* in = row.data();
     Pixel* out = overlay.row(y);
     for (int x = 0; x < width;) {
-      if (is_window(in[x])) {
+      if (in[x] == kWindowPixel) {
         const int start = x;
-        while (x < width && is_window(in[x])) ++x;
+        while (x < width && in[x] == kWindowPixel) ++x;
         mask.window.add(start, x);
         continue;
       }
-      if (!is_transparent(in[x])) out[x] = pixel(in[x].r, in[x].g, in[x].b);
+      out[x] = in[x];
       ++x;
     }
     mask.window.end_row(y);
@@ -91,8 +95,11 @@ MaskPicture split_rows(int width, int height, const RowColours& colours) {
   return mask;
 }
 
-RowColours rows_of(const DibImage& bitmap) {
-  return [&bitmap](int y) { return &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width]; };
+KeyedRows rows_of(const DibImage& bitmap) {
+  return [&bitmap](int y, Pixel* out) {
+    const RgbPixel* in = &bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width];
+    for (int x = 0; x < bitmap.width; ++x) out[x] = keyed(in[x]);
+  };
 }
 
 } // namespace
@@ -107,12 +114,22 @@ void BitmapSet::add(int id, const DibImage& bitmap) {
   e.bitmap = bitmap;
 }
 
-RowColours BitmapSet::Entry::rows() const {
+std::function<void(int, Pixel*)> BitmapSet::Entry::rows() const {
   if (packed.empty()) return rows_of(bitmap);
-  auto row = std::make_shared<std::vector<RgbPixel>>(static_cast<std::size_t>(layout.width));
-  return [this, row](int y) {
-    layout.colours(packed, y, row->data());
-    return row->data();
+  if (layout.bits_per_pixel != 8) {
+    auto colours = std::make_shared<std::vector<RgbPixel>>(static_cast<std::size_t>(layout.width));
+    return [this, colours](int y, Pixel* out) {
+      layout.colours(packed, y, colours->data());
+      for (int x = 0; x < layout.width; ++x) out[x] = keyed((*colours)[static_cast<std::size_t>(x)]);
+    };
+  }
+  // A palette index to its keyed pixel: one look-up a pixel.
+  auto look_up = std::make_shared<std::array<Pixel, 256>>();
+  look_up->fill(0);
+  for (std::size_t i = 0; i < layout.palette.size(); ++i) (*look_up)[i] = keyed(layout.palette[i]);
+  return [this, look_up](int y, Pixel* out) {
+    const std::uint8_t* in = layout.row(packed, y);
+    for (int x = 0; x < layout.width; ++x) out[x] = (*look_up)[in[x]];
   };
 }
 

@@ -100,7 +100,7 @@ private:
     DibLayout layout;
     mutable std::unique_ptr<Picture> picture;
     mutable std::unique_ptr<MaskPicture> mask;
-    std::function<const RgbPixel*(int y)> rows() const;
+    std::function<void(int y, Pixel* out)> rows() const; // keyed pixels, row by row
     int width() const;
     int height() const;
   };
