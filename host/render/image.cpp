@@ -101,7 +101,17 @@ void put_chunk(std::string& out, const char* type, const std::uint8_t* data, std
 std::string encode_png(const Image& image) {
   const int width = image.width(), height = image.height();
   if (width == 0 || height == 0) return {};
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  // A panel is opaque throughout: then RGB, a quarter less to compress.
+  bool opaque = true;
+  for (int y = 0; y < height && opaque; ++y) {
+    const Pixel* r = image.row(y);
+    Pixel all = 0xFF000000u;
+    for (int x = 0; x < width; ++x) all &= r[x];
+    opaque = all == 0xFF000000u;
+  }
+  const int channels = opaque ? 3 : 4;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+
   // Rows unfiltered: a panel's flat colours repeat along each row and from
   // row to row within zlib's reach, which its fastest level finds well (a
   // smaller file, and sooner, than filtering each row first). The rows go
@@ -120,7 +130,12 @@ std::string encode_png(const Image& image) {
     for (int i = 0; i < n; ++i) {
       std::uint8_t* row = rows.data() + (row_bytes + 1) * static_cast<std::size_t>(i);
       row[0] = 0; // no filter
-      straight_row(image.row(y0 + i), width, row + 1);
+      if (!opaque) {
+        straight_row(image.row(y0 + i), width, row + 1);
+        continue;
+      }
+      const Pixel* in = image.row(y0 + i);
+      for (int x = 0; x < width; ++x) std::memcpy(row + 1 + 3 * x, &in[x], 3); // R, G, B of each word
     }
     const bool last = y0 + n == height;
     z.next_in = rows.data();
@@ -142,8 +157,8 @@ std::string encode_png(const Image& image) {
     header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
     header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
   }
-  header[8] = 8; // bits per channel
-  header[9] = 6; // RGBA
+  header[8] = 8;                 // bits per channel
+  header[9] = opaque ? 2 : 6;    // RGB or RGBA
   png.reserve(compressed.size() + 64);
   put_chunk(png, "IHDR", header, sizeof header);
   put_chunk(png, "IDAT", reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());

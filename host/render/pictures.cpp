@@ -136,7 +136,7 @@ std::function<void(int, Pixel*)> BitmapSet::Entry::rows() const {
 int BitmapSet::Entry::width() const { return packed.empty() ? bitmap.width : layout.width; }
 int BitmapSet::Entry::height() const { return packed.empty() ? bitmap.height : layout.height; }
 
-bool BitmapSet::add_packed(const std::string& module_name, int id, const std::vector<std::uint8_t>& dib,
+bool BitmapSet::add_packed(const std::string& module_name, int id, std::vector<std::uint8_t> dib,
                            const Report& report) {
   // Read and checked now, so a fault is reported when the module is; its pixels are read when drawn.
   auto read = read_dib_layout(dib);
@@ -148,7 +148,7 @@ bool BitmapSet::add_packed(const std::string& module_name, int id, const std::ve
   Entry& e = entries_[id];
   e = Entry{};
   e.layout = std::move(std::get<DibLayout>(read));
-  e.packed = dib;
+  e.packed = std::move(dib);
   return true;
 }
 
@@ -161,7 +161,7 @@ std::unique_ptr<BitmapSet> BitmapSet::of_module(const GaugeModule& module, const
       set->unreadable_.insert(id);
       continue;
     }
-    set->add_packed(module.name(), id, *bytes, report);
+    set->add_packed(module.name(), id, std::move(*bytes), report);
   }
   return set;
 }

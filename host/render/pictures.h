@@ -83,7 +83,7 @@ public:
 
   void add(int id, const DibImage& bitmap);
   // The packed bytes a module resource holds; false (after reporting) if unreadable.
-  bool add_packed(const std::string& module_name, int id, const std::vector<std::uint8_t>& dib, const Report& report);
+  bool add_packed(const std::string& module_name, int id, std::vector<std::uint8_t> dib, const Report& report);
 
   const Picture* picture(int id) const;
   const MaskPicture* mask(int id) const;
