@@ -117,6 +117,21 @@ void PanelRenderer::draw_outlines(std::span<const PlacedGauge> gauges) {
   }
 }
 
+void PanelRenderer::paint_background(Image& into, std::span<const PlacedGauge> gauges) {
+  if (settings_.panel_background && look_.decorated)
+    paint_panel_background(into, gauges, context_.fonts().workbench_face());
+  else if (settings_.panel_background && !look_.bitmap.empty())
+    paint_window_background(into, look_.bitmap, [this](const std::string& line) { context_.report(line); });
+}
+
+const Image& PanelRenderer::background(std::span<const PlacedGauge> gauges) {
+  if (background_.width() != image_.width() || background_.height() != image_.height()) {
+    background_ = Image(image_.width(), image_.height());
+    paint_background(background_, gauges);
+  }
+  return background_;
+}
+
 DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge> gauges) {
   if (width > kMaxWindowSide || height > kMaxWindowSide)
     throw std::runtime_error("the window is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -125,12 +140,13 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   const bool outlines = settings_.outline_elements || settings_.outline_mouse;
   if (!same_layout(width, height, gauges)) {
     full_redraw_ = true;
-    background_ = Image(width, height);
-    if (settings_.panel_background && look_.decorated)
-      paint_panel_background(background_, gauges, context_.fonts().workbench_face());
-    else if (settings_.panel_background && !look_.bitmap.empty())
-      paint_window_background(background_, look_.bitmap, [this](const std::string& line) { context_.report(line); });
+    background_ = Image();
     image_ = Image(width, height);
+    // The first draw paints the background straight into the window; it is
+    // painted again, and kept, when a later draw restores from it. A single
+    // picture of the panel then makes one window's worth of pixels, not two.
+    paint_background(image_, gauges);
+    first_draw_ = true;
     drawn_.assign(gauges.size(), Drawn{});
     for (std::size_t i = 0; i < gauges.size(); ++i) {
       drawn_[i].key = gauges[i].key;
@@ -149,7 +165,8 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (outlines && any) full_redraw_ = true;
 
   if (full_redraw_) {
-    image_.copy_from(background_, image_.bounds());
+    if (!first_draw_) image_.copy_from(background(gauges), image_.bounds());
+    first_draw_ = false;
     for (std::size_t i = 0; i < gauges.size(); ++i) {
       drawn_[i].canvas_current = false;
       draw_placed(gauges[i], drawn_[i], image_.bounds());
@@ -170,7 +187,7 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
     }
     ++stats.drawn;
     const Rect damage = gauges[i].rect.intersect(image_.bounds());
-    image_.copy_from(background_, damage);
+    image_.copy_from(background(gauges), damage);
     // Everything under and over the damaged rectangle, in panel order.
     for (std::size_t j = 0; j < gauges.size(); ++j)
       if (!gauges[j].rect.intersect(damage).empty()) draw_placed(gauges[j], drawn_[j], damage);

@@ -81,6 +81,10 @@ private:
 
   void draw_placed(const PlacedGauge& g, Drawn& drawn, const Rect& clip);
   void draw_outlines(std::span<const PlacedGauge> gauges);
+  // The window's background: the workbench's panel, the window's own bitmap or nothing.
+  void paint_background(Image& into, std::span<const PlacedGauge> gauges);
+  // The background of the window, painted at its first use and kept.
+  const Image& background(std::span<const PlacedGauge> gauges);
   bool same_layout(int width, int height, std::span<const PlacedGauge> gauges) const;
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
@@ -99,6 +103,7 @@ private:
   Image image_;
   std::vector<Drawn> drawn_;
   bool full_redraw_ = true;
+  bool first_draw_ = true; // the window holds only its background
 };
 
 } // namespace kestrin::render
