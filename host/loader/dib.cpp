@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrin {
 
 namespace {
@@ -13,6 +17,20 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 constexpr std::int64_t kMaxSide = 16384;
+
+unsigned highest_byte(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  unsigned highest = 0;
+#if defined(__SSE2__)
+  __m128i m = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+  alignas(16) std::uint8_t lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+  for (const std::uint8_t l : lanes) highest = std::max<unsigned>(highest, l);
+#endif
+  for (; i < n; ++i) highest = std::max<unsigned>(highest, p[i]);
+  return highest;
+}
 
 } // namespace
 
@@ -54,9 +72,7 @@ std::variant<DibLayout, std::string> read_dib_layout(const std::vector<std::uint
   if (bits == 8)
     for (int y = 0; y < layout.height; ++y) {
       // One test per row that every index lies within the palette.
-      const std::uint8_t* src = layout.row(b, y);
-      unsigned highest = 0;
-      for (std::int64_t x = 0; x < width; ++x) highest = std::max<unsigned>(highest, src[x]);
+      const unsigned highest = highest_byte(layout.row(b, y), static_cast<std::size_t>(width));
       if (highest >= layout.palette.size()) return std::string("pixel index " + std::to_string(highest) + " beyond the palette");
     }
   return layout;
