@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "row_deflater.h"
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -92,7 +94,7 @@ void put_chunk(std::string& out, const char* type, const std::uint8_t* data, std
   out.append(type, 4);
   out.append(reinterpret_cast<const char*>(data), size);
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-  crc = crc32(crc, data, static_cast<uInt>(size));
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size)); // no data: zlib would start the sum afresh
   put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
@@ -113,43 +115,18 @@ std::string encode_png(const Image& image) {
   const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
 
   // Rows unfiltered: a panel's flat colours repeat along each row and from
-  // row to row within zlib's reach, which its fastest level finds well (a
-  // smaller file, and sooner, than filtering each row first). The rows go
-  // to zlib a few at a time, so no copy of the whole picture is made.
-  // The same zlib version and settings in every build give the same bytes.
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::string compressed;
-  std::vector<std::uint8_t> rows;
-  std::vector<std::uint8_t> out(std::size_t{1} << 16);
-  constexpr int kRowsAtOnce = 16;
-  int done = Z_OK;
-  for (int y0 = 0; y0 < height && done == Z_OK; y0 += kRowsAtOnce) {
-    const int n = std::min(kRowsAtOnce, height - y0);
-    rows.resize((row_bytes + 1) * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      std::uint8_t* row = rows.data() + (row_bytes + 1) * static_cast<std::size_t>(i);
-      row[0] = 0; // no filter
-      if (!opaque) {
-        straight_row(image.row(y0 + i), width, row + 1);
-        continue;
-      }
-      const Pixel* in = image.row(y0 + i);
-      for (int x = 0; x < width; ++x) std::memcpy(row + 1 + 3 * x, &in[x], 3); // R, G, B of each word
-    }
-    const bool last = y0 + n == height;
-    z.next_in = rows.data();
-    z.avail_in = static_cast<uInt>(rows.size());
-    do {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      done = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      if (done == Z_BUF_ERROR && !last) done = Z_OK; // no room was needed after all
-      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
-    } while (done == Z_OK && (z.avail_out == 0 || z.avail_in > 0));
+  // one row to the next, which the row deflater finds in one quick pass.
+  RowDeflater deflater(row_bytes + 1, static_cast<std::size_t>(channels));
+  std::vector<std::uint8_t> row(row_bytes + 1, 0); // filter byte 0: none
+  for (int y = 0; y < height; ++y) {
+    const Pixel* in = image.row(y);
+    if (opaque)
+      for (int x = 0; x < width; ++x) std::memcpy(row.data() + 1 + 3 * x, &in[x], 3); // R, G, B of each word
+    else
+      straight_row(in, width, row.data() + 1);
+    deflater.add_row(row.data());
   }
-  deflateEnd(&z);
-  if (done != Z_STREAM_END) return {};
+  const std::string compressed = deflater.finish();
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::uint8_t header[13] = {};

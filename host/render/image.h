@@ -77,9 +77,9 @@ std::vector<std::uint8_t> straight_rgba(const Image& image);
 Image image_from_straight_rgba(int width, int height, const std::uint8_t* rgba);
 
 // A picture as the bytes of a PNG file: RGBA, eight bits a channel (RGB when
-// it is opaque throughout). Built for speed (rows unfiltered, one pass of
-// zlib's fastest level) and the same bytes in every build. An empty picture
-// gives an empty string.
+// it is opaque throughout). Built for speed (rows unfiltered, runs along a
+// row and down from the row above found in one pass: see row_deflater.h) and
+// the same bytes in every build. An empty picture gives an empty string.
 std::string encode_png(const Image& image);
 
 // PNG files. Writing returns a one-line reason on failure; reading gives nullopt.

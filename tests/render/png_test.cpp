@@ -1,0 +1,128 @@
+// The PNG writer: every chunk's check sum holds, the zlib stream inflates to
+// the rows it was made from, and the picture reads back as it was drawn,
+// for panels of flat colour, partly covered pictures, noise, a single pixel
+// and rows too long for a match one row up.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "render/image.h"
+
+namespace kestrin::render::testing {
+namespace {
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
+}
+
+// The rows as the file should hold them: a filter byte 0, then RGB (an opaque picture) or straight RGBA.
+std::vector<std::uint8_t> expected_rows(const Image& image, bool opaque) {
+  const std::vector<std::uint8_t> rgba = straight_rgba(image);
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < image.height(); ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < image.width(); ++x)
+      for (int c = 0; c < (opaque ? 3 : 4); ++c) rows.push_back(rgba[(static_cast<std::size_t>(y) * image.width() + x) * 4 + c]);
+  }
+  return rows;
+}
+
+struct Case {
+  const char* name;
+  Image image;
+  bool opaque;
+};
+
+std::vector<Case> cases() {
+  std::mt19937 random(5);
+  std::vector<Case> c;
+  Image panel(120, 40, pixel(60, 64, 69));
+  panel.fill(Rect{10, 5, 70, 30}, pixel(6, 7, 9));
+  for (int x = 20; x < 60; x += 3) panel.set(x, 12, pixel(255, 255, 255));
+  c.push_back({"flat panel", panel, true});
+  Image soft(33, 17);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 33; ++x) {
+      const unsigned a = (x * 8) % 256;
+      soft.set(x, y, pixel(200 * a / 255, 100 * a / 255, 50 * a / 255, a));
+    }
+  c.push_back({"partly covered", soft, false});
+  Image noise(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) noise.set(x, y, pixel(random() % 256, random() % 256, random() % 256));
+  c.push_back({"noise", noise, true});
+  c.push_back({"one pixel", Image(1, 1, pixel(1, 2, 3)), true});
+  c.push_back({"transparent", Image(5, 3), false});
+  // 8200 RGBA pixels make a row longer than deflate reaches back.
+  Image wide(8200, 3, pixel(9, 9, 9, 9));
+  wide.fill(Rect{4000, 1, 4100, 3}, pixel(0, 0, 0, 0));
+  c.push_back({"wide", wide, false});
+  return c;
+}
+
+TEST(Png, ChunksHoldAndTheStreamInflatesToTheRows) {
+  for (const Case& t : cases()) {
+    const std::string png = encode_png(t.image);
+    ASSERT_GE(png.size(), 8u) << t.name;
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << t.name;
+    std::string idat, types;
+    for (std::size_t at = 8; at < png.size();) {
+      ASSERT_LE(at + 12, png.size()) << t.name;
+      const std::uint32_t size = be32(png, at);
+      ASSERT_LE(at + 12 + size, png.size()) << t.name;
+      const auto* bytes = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+      EXPECT_EQ(crc32(0, bytes, size + 4), be32(png, at + 8 + size)) << t.name << ": chunk " << png.substr(at + 4, 4);
+      const std::string type = png.substr(at + 4, 4);
+      types += type + " ";
+      if (type == "IHDR") {
+        EXPECT_EQ(be32(png, at + 8), static_cast<std::uint32_t>(t.image.width())) << t.name;
+        EXPECT_EQ(be32(png, at + 12), static_cast<std::uint32_t>(t.image.height())) << t.name;
+        EXPECT_EQ(png[at + 17], t.opaque ? 2 : 6) << t.name << ": colour type";
+      }
+      if (type == "IDAT") idat += png.substr(at + 8, size);
+      at += 12 + size;
+    }
+    EXPECT_EQ(types, "IHDR IDAT IEND ") << t.name;
+    const std::vector<std::uint8_t> rows = expected_rows(t.image, t.opaque);
+    std::vector<std::uint8_t> inflated(rows.size() + 1);
+    uLongf size = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())),
+              Z_OK)
+        << t.name;
+    inflated.resize(size);
+    EXPECT_EQ(inflated, rows) << t.name;
+  }
+}
+
+TEST(Png, APictureReadsBackAsItWasDrawn) {
+  const auto dir = std::filesystem::temp_directory_path() / "kestrin_png_test";
+  std::filesystem::create_directories(dir);
+  for (const Case& t : cases()) {
+    const auto path = dir / "picture.png";
+    ASSERT_FALSE(write_png(path, t.image)) << t.name;
+    const auto back = read_png(path);
+    ASSERT_TRUE(back) << t.name;
+    // Partly covered pixels go through straight colour and back.
+    const Image expected = image_from_straight_rgba(t.image.width(), t.image.height(), straight_rgba(t.image).data());
+    ASSERT_EQ(back->width(), expected.width()) << t.name;
+    ASSERT_EQ(back->height(), expected.height()) << t.name;
+    for (int y = 0; y < expected.height(); ++y)
+      ASSERT_EQ(std::memcmp(back->row(y), expected.row(y), static_cast<std::size_t>(expected.width()) * sizeof(Pixel)), 0)
+          << t.name << ": row " << y;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Png, AnEmptyPictureIsNoFile) {
+  EXPECT_EQ(encode_png(Image()), "");
+  EXPECT_TRUE(write_png(std::filesystem::temp_directory_path() / "kestrin_empty.png", Image()));
+}
+
+} // namespace
+} // namespace kestrin::render::testing
