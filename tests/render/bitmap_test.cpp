@@ -65,7 +65,8 @@ void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
 }
 
 TEST_F(BrokenBitmap, IsReportedWithTheModuleAndResourceIdAndNothingElseBreaks) {
-  // Offsets in a bitmap file: 14 bytes of file header, then width at 18, height at 22, bit count at 28.
+  // Offsets in a bitmap file: 14 bytes of file header, then width at 18, height at 22, bit count at 28,
+  // colours used at 46.
   struct Case {
     const char* what;
     void (*spoil)(std::vector<std::uint8_t>&);
@@ -77,6 +78,7 @@ TEST_F(BrokenBitmap, IsReportedWithTheModuleAndResourceIdAndNothingElseBreaks) {
       {"width overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 18, 0x7FFFFFFF); }, "bad bitmap size"},
       {"height overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 22, 0x80000000); }, "bad bitmap size"},
       {"header size overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 14, 0xFFFFFFF0); }, "bad bitmap header size"},
+      {"a palette of one colour", [](std::vector<std::uint8_t>& b) { put_u32(b, 46, 1); }, "beyond the palette"},
   };
   const std::vector<std::uint8_t> good = lever_up();
   for (const Case& c : cases) {
