@@ -125,7 +125,26 @@ void texel_row(Pixel* dst, int count, const Image& picture, std::int32_t u, std:
   const int stride = picture.stride();
   const Pixel* p = picture.row(0) + static_cast<std::ptrdiff_t>(v >> 16) * stride + (u >> 16);
   const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(dv >> 16) * stride + (du >> 16);
-  for (int k = 0; k < count; ++k, p += step) {
+  int k = 0;
+#if defined(__SSE2__)
+  // Four at a time where all four are opaque (a copy) or all transparent (nothing to do).
+  for (; k + 4 <= count; k += 4, p += 4 * step) {
+    const __m128i four = _mm_setr_epi32(static_cast<int>(p[0]), static_cast<int>(p[step]), static_cast<int>(p[2 * step]),
+                                        static_cast<int>(p[3 * step]));
+    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi32(four, 24), _mm_set1_epi32(0xFF)));
+    if (opaque == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), four);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_setzero_si128())) == 0xFFFF) continue;
+    for (int i = 0; i < 4; ++i) {
+      const Pixel s = p[i * step];
+      if (alpha(s) == 255) dst[k + i] = s;
+      else if (s != 0) dst[k + i] = over(dst[k + i], s);
+    }
+  }
+#endif
+  for (; k < count; ++k, p += step) {
     const Pixel s = *p;
     if (alpha(s) == 255) dst[k] = s;
     else if (s != 0) dst[k] = over(dst[k], s);
