@@ -203,7 +203,7 @@ BenchScenes::BenchScenes(const std::filesystem::path& gauges_dir, const std::str
   panel.height = layout.windows[0].height;
   for (const GaugePlacement& p : layout.windows[0].gauges) {
     auto found = std::find_if(built.begin(), built.end(), [&](const render::PlacedGauge& g) {
-      return static_cast<const GaugeInstance*>(g.key)->id == p.id;
+      return static_cast<const GaugeInstance*>(g.key)->id == layout.windows[0].name + "/" + p.id; // ids by window
     });
     if (found != built.end()) {
       panel.gauges.push_back(*found);
