@@ -102,9 +102,13 @@ std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& 
   return image;
 }
 
+bool is_bmp_file(const std::vector<std::uint8_t>& file) {
+  return file.size() >= kBmpFileHeader + 40 && file[0] == 'B' && file[1] == 'M';
+}
+
 std::variant<std::vector<std::uint8_t>, std::string> dib_from_bmp_file(const std::vector<std::uint8_t>& file) {
-  if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') return std::string("not a bitmap file");
-  return std::vector<std::uint8_t>(file.begin() + 14, file.end());
+  if (!is_bmp_file(file)) return std::string("not a bitmap file");
+  return std::vector<std::uint8_t>(file.begin() + kBmpFileHeader, file.end());
 }
 
 } // namespace kestrin

@@ -48,5 +48,8 @@ std::variant<DibImage, std::string> decode_dib(const std::vector<std::uint8_t>& 
 
 // A bitmap file (BITMAPFILEHEADER first) as the packed DIB a resource holds.
 std::variant<std::vector<std::uint8_t>, std::string> dib_from_bmp_file(const std::vector<std::uint8_t>& file);
+// Whether the bytes begin as a bitmap file does; its packed DIB follows the first kBmpFileHeader bytes.
+bool is_bmp_file(const std::vector<std::uint8_t>& file);
+constexpr std::size_t kBmpFileHeader = 14;
 
 } // namespace kestrin

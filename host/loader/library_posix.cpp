@@ -33,9 +33,9 @@ public:
     in.seekg(0);
     in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
     if (!in) return std::nullopt;
-    auto dib = dib_from_bmp_file(file);
-    // A file that is no bitmap file is handed on as it is, for the reader to report.
-    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&dib)) return std::move(*bytes);
+    // The packed bitmap is the file less its file header, dropped in place; a
+    // file that is no bitmap file is handed on as it is, for the reader to report.
+    if (is_bmp_file(file)) file.erase(file.begin(), file.begin() + kBmpFileHeader);
     return file;
   }
 
