@@ -117,11 +117,11 @@ std::string encode_png(const Image& image) {
   // Rows unfiltered: a panel's flat colours repeat along each row and from
   // one row to the next, which the row deflater finds in one quick pass.
   RowDeflater deflater(row_bytes + 1, static_cast<std::size_t>(channels));
-  std::vector<std::uint8_t> row(row_bytes + 1, 0); // filter byte 0: none
+  std::vector<std::uint8_t> row(row_bytes + 2, 0); // filter byte 0 (none), the row, a spare byte
   for (int y = 0; y < height; ++y) {
     const Pixel* in = image.row(y);
-    if (opaque)
-      for (int x = 0; x < width; ++x) std::memcpy(row.data() + 1 + 3 * x, &in[x], 3); // R, G, B of each word
+    if (opaque) // R, G, B of each word: four bytes stored, the fourth overwritten by the next pixel
+      for (int x = 0; x < width; ++x) std::memcpy(row.data() + 1 + 3 * x, &in[x], 4);
     else
       straight_row(in, width, row.data() + 1);
     deflater.add_row(row.data());

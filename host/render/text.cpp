@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -35,8 +37,11 @@ std::unique_ptr<Face> Face::open(const std::filesystem::path& path) {
   if (!in) return nullptr;
   std::unique_ptr<Face> face(new Face);
   face->path_ = path;
-  face->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (face->data_.size() < 12) return nullptr;
+  in.seekg(0, std::ios::end);
+  face->data_.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(face->data_.data()), static_cast<std::streamsize>(face->data_.size()));
+  if (!in || face->data_.size() < 12) return nullptr;
   face->info_ = std::make_unique<Info>();
   const int offset = stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) return nullptr;
