@@ -73,12 +73,12 @@ MaskPicture split_rows(int width, int height, const KeyedRows& rows) {
   mask.width = width;
   mask.height = height;
   mask.window = SpanRows(height);
-  Image overlay(width, height);
+  // Many masks are window and black alone: their overlay is made only when a pixel of it is met.
+  Image overlay;
   std::vector<Pixel> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
     rows(y, row.data());
     const Pixel* in = row.data();
-    Pixel* out = overlay.row(y);
     for (int x = 0; x < width;) {
       if (in[x] == kWindowPixel) {
         const int start = x;
@@ -86,7 +86,10 @@ MaskPicture split_rows(int width, int height, const KeyedRows& rows) {
         mask.window.add(start, x);
         continue;
       }
-      out[x] = in[x];
+      if (in[x] != 0) {
+        if (overlay.width() == 0) overlay = Image(width, height);
+        overlay.row(y)[x] = in[x];
+      }
       ++x;
     }
     mask.window.end_row(y);

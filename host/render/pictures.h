@@ -65,7 +65,7 @@ struct Picture {
 struct MaskPicture {
   int width = 0, height = 0;
   SpanRows window; // the (1,1,1) pixels
-  Picture overlay; // every colour but black and (1,1,1)
+  Picture overlay; // every colour but black and (1,1,1); an empty picture where there is none
 };
 
 // pure black transparent, everything else opaque
