@@ -270,9 +270,10 @@ bool processor_has_avx2() {
 
 // The arithmetic of sample_pair and over_pair, four samples across the two
 // halves of a 256-bit register: samples 0 and 1 in the low half, 2 and 3 in
-// the high one. Flat and transparent samples need no test: among four equal
-// texels the weights give that texel, an opaque sample replaces what is
-// there and a transparent one leaves it, to the byte.
+// the high one. The arithmetic alone gives flat samples to the byte (among
+// four equal texels the weights give that texel; an opaque sample replaces
+// what is there, a transparent one leaves it), so one test for all four
+// settles the common case, and a mixed four is not split up.
 __attribute__((target("avx2"))) void bilinear_row_avx2(Pixel* dst, int count, const Image& picture, std::int32_t u,
                                                        std::int32_t v, std::int32_t du, std::int32_t dv) {
   const Pixel* base = picture.row(0);

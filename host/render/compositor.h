@@ -75,7 +75,7 @@ void texel_row(Pixel* dst, int count, const Image& picture, std::int32_t u, std:
 #if defined(__SSE2__)
 void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
                        std::int32_t dv);
-// Four samples at a time, without a branch on their texels; only on a
+// Four samples at a time, four flat ones settled by one test; only on a
 // processor with AVX2, which draw_mapped asks for once.
 void bilinear_row_avx2(Pixel* dst, int count, const Image& picture, std::int32_t u, std::int32_t v, std::int32_t du,
                        std::int32_t dv);
