@@ -2,6 +2,7 @@
 // panel.cfg (check.h), on the command line.
 #include <memory>
 
+#include "../files/output_file.h"
 #include "check.h"
 #include "executable_dir.h"
 #include "verbs.h"
@@ -23,6 +24,7 @@ void add_check_verb(CLI::App& app) {
       ->default_str(c->gauges_dir.lexically_normal().string());
   verb->callback([c] {
     if (const int status = check_panel(c->cfg, c->gauges_dir); status != 0) throw CLI::RuntimeError(status);
+    finish_stdout();
   });
 }
 

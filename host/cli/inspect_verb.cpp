@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "../files/output_file.h"
 #include "executable_dir.h"
 #include "inspect.h"
 #include "panel_options.h"
@@ -22,6 +23,7 @@ struct InspectVerb {
     // A bare name is a module of the gauges folder; a file name with the suffix is a file.
     if (!path.has_parent_path() && path.extension() != kModuleSuffix) path = gauges_dir / (module + kModuleSuffix);
     inspect_module(path, std::cout);
+    finish_stdout();
   }
 };
 

@@ -13,10 +13,7 @@ namespace kestrin {
 namespace {
 
 UpdateStep parse_update(const std::string& text) {
-  const double count = parse_value(text, "--update");
-  if (count < 1 || count > 1e9 || count != static_cast<int>(count))
-    throw std::runtime_error("--update needs a count of 1 or more");
-  return UpdateStep{static_cast<int>(count)};
+  return UpdateStep{update_count(parse_value(text, "--update"), "--update")};
 }
 
 } // namespace

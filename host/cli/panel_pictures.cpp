@@ -1,6 +1,7 @@
 #include "panel_pictures.h"
 
 #include "../panel/panel_layout.h"
+#include "../render/text.h"
 
 namespace kestrin {
 
@@ -38,6 +39,8 @@ render::RenderSettings DrawingOptions::settings() const {
 
 PanelPictures::PanelPictures(Panel& panel, const DrawingOptions& options, render::Report report)
     : panel_(panel), window_(options.window), settings_(options.settings()) {
+  // A font asked for that cannot be drawn with is said now, not by a panel without text.
+  if (!settings_.font.empty()) render::require_font(settings_.font);
   settings_.report = std::move(report);
 }
 

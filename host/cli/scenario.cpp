@@ -1,11 +1,12 @@
 #include "scenario.h"
 
+#include <cctype>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "../files/input_file.h"
 #include "../sim/token_names.h"
 
 namespace kestrin {
@@ -24,6 +25,23 @@ UINT32 token_of(const std::string& name) {
   auto token = parse_token(name);
   if (!token) throw std::runtime_error("unknown variable '" + name + "': give a token number or one of " + known_names());
   return *token;
+}
+
+// Scenario files are a few levels deep; a step nested deeper is a mistake
+// or an attack, refused before it is built (printing it would recurse).
+constexpr int kMaxNesting = 32;
+
+// What a scenario file and each of its steps may hold: a misspelt key would
+// otherwise be skipped and its steps never run.
+void expect_keys(const Json& object, std::initializer_list<const char*> keys, const std::string& where) {
+  for (auto& [key, value] : object.items()) {
+    bool known = false;
+    for (const char* k : keys) known = known || key == k;
+    if (known) continue;
+    std::string list;
+    for (const char* k : keys) list += (list.empty() ? "\"" : ", \"") + std::string(k) + "\"";
+    throw std::runtime_error("unknown key \"" + key + "\" in " + where + " (expected " + list + ")");
+  }
 }
 
 double value_of(const Json& v, const std::string& what) {
@@ -80,13 +98,25 @@ double parse_value(const std::string& text, const std::string& what) {
   if (text == "NaN" || text == "nan") return std::numeric_limits<double>::quiet_NaN();
   if (text == "Infinity" || text == "inf") return std::numeric_limits<double>::infinity();
   if (text == "-Infinity" || text == "-inf") return -std::numeric_limits<double>::infinity();
-  try {
-    std::size_t used = 0;
-    const double v = std::stod(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
+  // The command line's numbers are read as a scenario file's are: JSON numbers.
+  const bool padded = text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+                      std::isspace(static_cast<unsigned char>(text.back()));
+  if (!padded) {
+    try {
+      const Json number = Json::parse(text);
+      if (number.is_number()) return number.get<double>();
+    } catch (const Json::out_of_range&) {
+      throw std::runtime_error(what + ": '" + text + "' is beyond the range of a FLOAT64");
+    } catch (const Json::exception&) {
+    }
   }
   throw std::runtime_error(what + ": '" + text + "' is not a number");
+}
+
+int update_count(double count, const std::string& what) {
+  if (!(count >= 1 && count <= kMaxUpdateCount) || count != std::floor(count))
+    throw std::runtime_error(what + " needs a whole count from 1 to " + std::to_string(kMaxUpdateCount));
+  return static_cast<int>(count);
 }
 
 SetStep parse_set(const std::string& assignment) {
@@ -114,17 +144,21 @@ ClickStep parse_click(const std::string& text) {
 }
 
 Scenario read_scenario(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read scenario " + path.string());
+  const std::string text = read_input_file(path, kScenarioFile);
   Json doc;
   try {
-    doc = Json::parse(in);
+    doc = Json::parse(text, [&path](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxNesting)
+        throw std::runtime_error(path.string() + ": nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      return true;
+    });
   } catch (const Json::exception& e) {
     throw std::runtime_error(path.string() + ": " + e.what());
   }
   if (!doc.is_object()) throw std::runtime_error(path.string() + ": a scenario is a JSON object");
   Scenario s;
   try {
+    expect_keys(doc, {"panel", "gauges", "set", "named", "script"}, "the scenario");
     if (doc.contains("panel")) s.panel = path.parent_path() / doc["panel"].get<std::string>();
     if (doc.contains("gauges"))
       for (const Json& g : doc["gauges"]) s.gauges.push_back(g.get<std::string>());
@@ -134,15 +168,17 @@ Scenario read_scenario(const std::filesystem::path& path) {
       if (!doc["script"].is_array()) throw std::runtime_error("\"script\" must be a list of steps");
       for (const Json& step : doc["script"]) {
         if (!step.is_object() || step.size() != 1)
-          throw std::runtime_error("each script step is an object with one key, found " + step.dump());
+          throw std::runtime_error("each script step is an object with one key, found " + step.dump().substr(0, 80));
         const std::string kind = step.begin().key();
         const Json& arg = step.begin().value();
-        if (kind == "update") s.steps.push_back(UpdateStep{arg.get<int>()});
+        if (kind == "update") s.steps.push_back(UpdateStep{update_count(value_of(arg, "\"update\""), "\"update\"")});
         else if (kind == "set") add_sets(arg, s.steps);
         else if (kind == "named") add_named(arg, s.steps);
         else if (kind == "render") s.steps.push_back(RenderStep{path.parent_path() / arg.get<std::string>()});
         else if (kind == "click") {
           ClickStep click;
+          if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
+          expect_keys(arg, {"gauge", "x", "y"}, "a click step");
           if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
           click.x = value_of(arg.at("x"), "click x");
           click.y = value_of(arg.at("y"), "click y");

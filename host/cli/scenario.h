@@ -59,6 +59,13 @@ Scenario read_scenario(const std::filesystem::path& path);
 SetStep parse_set(const std::string& assignment);     // name=value
 NamedStep parse_named(const std::string& assignment); // name=value
 ClickStep parse_click(const std::string& text);       // x,y or gauge:x,y
+// A number as a JSON file writes it, or "NaN", "Infinity", "-Infinity":
+// --set and scenario files read the same numbers.
 double parse_value(const std::string& text, const std::string& what);
+
+// The most updates one step runs: a trace of a million lines is already more than anyone reads.
+constexpr int kMaxUpdateCount = 1000000;
+// A whole count of updates from 1 to kMaxUpdateCount; what names it in the error.
+int update_count(double count, const std::string& what);
 
 } // namespace kestrin

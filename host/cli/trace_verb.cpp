@@ -1,10 +1,11 @@
 // kestrin-panel trace: runs the steps on a panel and writes one JSON line per
 // update (host/trace/trace.h), to stdout or a file.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "../files/output_file.h"
 #include "../sim/token_names.h"
 #include "../trace/trace.h"
 #include "panel_options.h"
@@ -26,12 +27,10 @@ struct TraceVerb {
     Sim sim;
     Panel p(sim, panel.gauges_dir);
     load_panel(p, panel);
-    std::ofstream file;
-    if (output) {
-      file.open(*output, std::ios::binary);
-      if (!file) throw std::runtime_error("cannot write " + output->string());
-    }
-    std::ostream& out = output ? static_cast<std::ostream&>(file) : std::cout;
+    // Written beside its name and put in place when whole (files/output_file.h).
+    std::optional<OutputFile> file;
+    if (output) file.emplace(*output);
+    std::ostream& out = file ? file->stream() : std::cout;
     TraceWriter trace(out, TraceOptions{elements});
     // What drawing cannot draw shows in the trace, like every other problem.
     PanelPictures pictures(p, drawing, [&p](const std::string& line) { p.report_problem(line); });
@@ -44,7 +43,8 @@ struct TraceVerb {
     p.kill();
     trace.write_kill(p, p.take_record());
     trace.flush();
-    if (!out) throw std::runtime_error("cannot write " + (output ? output->string() : std::string("the trace")));
+    if (file) file->commit();
+    else finish_stdout();
   }
 };
 

@@ -1,5 +1,6 @@
 #include "panel_layout.h"
 
+#include "../files/input_file.h"
 #include "panel_folder.h"
 
 #include <algorithm>
@@ -256,11 +257,8 @@ PanelCfgError::PanelCfgError(std::vector<std::string> errors, std::vector<std::s
 PanelLayout parse_panel_cfg(const std::string& text, const std::string& origin) { return CfgReader(origin).read(text); }
 
 PanelLayout read_panel_cfg(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read panel " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  PanelLayout layout = parse_panel_cfg(text.str(), path.string());
+  // Size-limited: a device or a huge file given as the panel is refused before it is read.
+  PanelLayout layout = parse_panel_cfg(read_input_file(path, kPanelFile), path.string());
   layout.folder = path.parent_path();
   find_backgrounds(layout);
   return layout;

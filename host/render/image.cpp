@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "../files/output_file.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -147,10 +149,11 @@ std::optional<std::string> write_png(const std::filesystem::path& path, const Im
   if (image.width() == 0 || image.height() == 0) return "cannot write an empty picture to " + path.string();
   const std::string png = encode_png(image);
   if (png.empty()) return "cannot encode " + path.string();
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return "cannot write " + path.string();
-  out.write(png.data(), static_cast<std::streamsize>(png.size()));
-  if (!out) return "cannot write " + path.string();
+  try {
+    write_output_file(path, png);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
   return std::nullopt;
 }
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
+
+#include "../files/input_file.h"
+#include "font_file.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -16,6 +18,9 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-function"
 #endif
+// Fonts are checked before the rasteriser sees them (font_file.h); a format
+// it cannot draw must not stop the workbench.
+#define STBTT_assert(x) ((void)0)
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
@@ -27,33 +32,48 @@ namespace kestrin::render {
 
 struct Face::Info {
   stbtt_fontinfo font{};
+  CheckedFont checked;
   int ascent = 0, descent = 0;
 };
 
 Face::~Face() = default;
 
-std::unique_ptr<Face> Face::open(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
+std::unique_ptr<Face> Face::open(const std::filesystem::path& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) -> std::unique_ptr<Face> {
+    if (why) *why = reason;
+    return nullptr;
+  };
   std::unique_ptr<Face> face(new Face);
   face->path_ = path;
-  in.seekg(0, std::ios::end);
-  face->data_.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(face->data_.data()), static_cast<std::streamsize>(face->data_.size()));
-  if (!in || face->data_.size() < 12) return nullptr;
+  try {
+    const std::string bytes = read_input_file(path, kFontFile);
+    face->data_.assign(bytes.begin(), bytes.end());
+  } catch (const std::runtime_error& e) {
+    return refuse(e.what());
+  }
+  auto checked = check_truetype(face->data_);
+  if (auto* reason = std::get_if<std::string>(&checked)) return refuse("font " + path.string() + ": " + *reason);
   face->info_ = std::make_unique<Info>();
-  const int offset = stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) return nullptr;
+  face->info_->checked = std::get<CheckedFont>(checked);
+  if (!stbtt_InitFont(&face->info_->font, face->data_.data(), face->info_->checked.fontstart))
+    return refuse("font " + path.string() + ": it is not a TrueType font");
   int gap = 0;
   stbtt_GetFontVMetrics(&face->info_->font, &face->info_->ascent, &face->info_->descent, &gap);
-  if (face->info_->ascent - face->info_->descent <= 0) return nullptr;
+  if (face->info_->ascent - face->info_->descent <= 0) return refuse("font " + path.string() + ": it has no line height");
   return face;
+}
+
+void require_font(const std::filesystem::path& path) {
+  std::string why;
+  if (!Face::open(path, &why)) throw std::runtime_error(why);
 }
 
 namespace {
 constexpr std::int16_t kNotKerned = INT16_MIN;
 constexpr int kMaxBoxHeight = 512;
+// No glyph of a string in a box at most kMaxBoxHeight high is this large;
+// a font that claims one is not drawn a picture of that size.
+constexpr int kMaxGlyphSide = 4 * kMaxBoxHeight;
 } // namespace
 
 Face::Size& Face::size(int box_height) {
@@ -73,15 +93,16 @@ const Face::Glyph& Face::glyph(Size& size, unsigned char c) {
   Glyph& g = size.glyphs[c];
   if (size.rendered[c]) return g;
   size.rendered[c] = true;
+  const int glyph_index = info_->checked.glyph[c];
   int advance = 0, bearing = 0;
-  stbtt_GetCodepointHMetrics(&info_->font, c, &advance, &bearing);
+  stbtt_GetGlyphHMetrics(&info_->font, glyph_index, &advance, &bearing);
   g.advance = static_cast<int>(std::lround(advance * static_cast<double>(size.scale)));
   int x0, y0, x1, y1;
-  stbtt_GetCodepointBitmapBox(&info_->font, c, size.scale, size.scale, &x0, &y0, &x1, &y1);
-  if (x1 > x0 && y1 > y0) {
+  stbtt_GetGlyphBitmapBox(&info_->font, glyph_index, size.scale, size.scale, &x0, &y0, &x1, &y1);
+  if (x1 > x0 && y1 > y0 && x1 - x0 <= kMaxGlyphSide && y1 - y0 <= kMaxGlyphSide) {
     g.x0 = x0, g.y0 = y0, g.width = x1 - x0, g.height = y1 - y0;
     g.coverage.assign(static_cast<std::size_t>(g.width) * g.height, 0);
-    stbtt_MakeCodepointBitmap(&info_->font, g.coverage.data(), g.width, g.height, g.width, size.scale, size.scale, c);
+    stbtt_MakeGlyphBitmap(&info_->font, g.coverage.data(), g.width, g.height, g.width, size.scale, size.scale, glyph_index);
   }
   return g;
 }
@@ -89,7 +110,7 @@ const Face::Glyph& Face::glyph(Size& size, unsigned char c) {
 int Face::kern(Size& size, unsigned char a, unsigned char b) {
   std::int16_t& k = size.kerning[static_cast<std::size_t>(a) * 256 + b];
   if (k == kNotKerned) {
-    const int units = stbtt_GetCodepointKernAdvance(&info_->font, a, b);
+    const int units = kern_units(data_, info_->checked, info_->checked.glyph[a], info_->checked.glyph[b]);
     k = static_cast<std::int16_t>(units == 0 ? 0 : std::lround(units * static_cast<double>(size.scale)));
   }
   return k;

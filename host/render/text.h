@@ -24,8 +24,9 @@ namespace kestrin::render {
 
 class Face {
 public:
-  // Null if the file cannot be read or is not a TrueType font.
-  static std::unique_ptr<Face> open(const std::filesystem::path& path);
+  // Null if the file cannot be read or is not a TrueType font that can be
+  // drawn safely; why, if given, says which in one line.
+  static std::unique_ptr<Face> open(const std::filesystem::path& path, std::string* why = nullptr);
   ~Face();
 
   const std::filesystem::path& path() const { return path_; }
@@ -60,6 +61,9 @@ private:
   std::unique_ptr<Info> info_;
   std::map<int, std::unique_ptr<Size>> sizes_;
 };
+
+// Throws std::runtime_error with one line if the font file cannot be drawn with.
+void require_font(const std::filesystem::path& path);
 
 class FontLibrary {
 public:

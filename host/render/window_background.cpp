@@ -1,17 +1,23 @@
 #include "window_background.h"
 
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
+#include "../files/input_file.h"
 #include "compositor.h"
 
 namespace kestrin::render {
 
 void paint_window_background(Image& window, const std::filesystem::path& bitmap, const Report& report) {
-  std::ifstream in(bitmap, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes;
+  try {
+    const std::string file = read_input_file(bitmap, kBitmapFile);
+    bytes.assign(file.begin(), file.end());
+  } catch (const std::runtime_error& e) {
+    if (report) report(std::string(e.what()) + "; no background is drawn");
+    return;
+  }
   auto packed = dib_from_bmp_file(bytes);
   std::variant<DibImage, std::string> decoded = std::string();
   if (auto* dib = std::get_if<std::vector<std::uint8_t>>(&packed)) decoded = decode_dib(*dib);

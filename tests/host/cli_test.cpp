@@ -199,7 +199,7 @@ TEST(Cli, BadInputGetsOneClearLine) {
       {"trace --gauge no_such_gauge" + gauges, "no_such_gauge.so: no such module file"},
       {"trace --gauge beacon_light_switch" + gauges + " --click 5", "expected --click x,y or gauge:x,y"},
       {"trace --gauge beacon_light_switch" + gauges + " --click wing_light_switch:1,1", "no gauge 'wing_light_switch'"},
-      {"trace --gauge beacon_light_switch" + gauges + " --update 0", "--update needs a count of 1 or more"},
+      {"trace --gauge beacon_light_switch" + gauges + " --update 0", "--update needs a whole count from 1 to 1000000"},
       {"trace --scenario /nonexistent.json", "cannot read scenario /nonexistent.json"},
       {"trace --panel /nonexistent.cfg", "cannot read panel /nonexistent.cfg"},
       {"trace --frobnicate", "not expected: --frobnicate"},

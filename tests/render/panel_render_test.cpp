@@ -241,6 +241,8 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
       {"render" + gauges + " --outline frames", "--outline: takes elements, mouse or elements,mouse, not 'frames'"},
       {"render" + gauges + " --window 3 -o /tmp/kestrin_never.png", "the panel has no window '3'; its windows: Window00"},
       {"render" + gauges + " -o /nonexistent/dir/panel.png", "cannot write /nonexistent/dir/panel.png"},
+      // A font asked for and not there is an error, not a panel without text.
+      {"render" + gauges + " --font /nonexistent.ttf -o /tmp/kestrin_never.png", "cannot read font /nonexistent.ttf"},
   };
   for (const Case& c : cases) {
     const CommandResult r = run(c.args);
@@ -262,10 +264,6 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
   EXPECT_NE(too_far.output.find("the window is 16480 x 247 pixels; at most 16384 each way can be drawn"), std::string::npos)
       << too_far.output;
   std::filesystem::remove(huge);
-  const CommandResult nofont = run("render" + gauges + " --font /nonexistent.ttf -o /tmp/kestrin_nofont.png");
-  EXPECT_EQ(nofont.status, 0) << "a missing font is no reason to stop";
-  EXPECT_NE(nofont.output.find("no TrueType font for 'Arial'"), std::string::npos) << nofont.output;
-  std::filesystem::remove("/tmp/kestrin_nofont.png");
 }
 
 TEST(Golden, TheSwitchLeversDownAndUp) {
