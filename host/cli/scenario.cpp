@@ -143,8 +143,9 @@ ClickStep parse_click(const std::string& text) {
   return click;
 }
 
-Scenario read_scenario(const std::filesystem::path& path) {
-  const std::string text = read_input_file(path, kScenarioFile);
+Scenario read_scenario(const std::filesystem::path& path) { return parse_scenario(read_input_file(path, kScenarioFile), path); }
+
+Scenario parse_scenario(const std::string& text, const std::filesystem::path& path) {
   Json doc;
   try {
     doc = Json::parse(text, [&path](int depth, Json::parse_event_t, Json&) {

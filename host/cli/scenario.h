@@ -56,6 +56,8 @@ std::vector<SetStep> cruise_state();
 
 // Throws std::runtime_error with a one-line reason.
 Scenario read_scenario(const std::filesystem::path& path);
+// A scenario's text; path names it in errors and places its relative files.
+Scenario parse_scenario(const std::string& text, const std::filesystem::path& path);
 SetStep parse_set(const std::string& assignment);     // name=value
 NamedStep parse_named(const std::string& assignment); // name=value
 ClickStep parse_click(const std::string& text);       // x,y or gauge:x,y

@@ -2,9 +2,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 
+#include "../files/input_file.h"
 #include "dib.h"
 #include "gauge_module.h"
 #include "resource_script.h"
@@ -26,13 +26,14 @@ public:
   std::optional<std::vector<std::uint8_t>> bitmap(int id) const override {
     auto it = bitmaps_.find(id);
     if (it == bitmaps_.end()) return std::nullopt;
-    std::ifstream in(resource_dir_ / it->second, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> file;
+    try {
+      const std::string bytes = read_input_file(resource_dir_ / it->second, kBitmapFile);
+      file.assign(bytes.begin(), bytes.end());
+    } catch (const std::runtime_error& e) {
+      // A file the script names and that cannot be read is the module's fault, said in one line.
+      throw LoadError(e.what());
+    }
     // The packed bitmap is the file less its file header, dropped in place; a
     // file that is no bitmap file is handed on as it is, for the reader to report.
     if (is_bmp_file(file)) file.erase(file.begin(), file.begin() + kBmpFileHeader);

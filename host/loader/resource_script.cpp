@@ -1,16 +1,25 @@
 #include "resource_script.h"
 
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
+#include "../files/input_file.h"
 #include "gauge_module.h"
 
 namespace kestrin {
 
 std::map<int, std::filesystem::path> read_resource_script(const std::filesystem::path& script) {
-  std::ifstream in(script);
-  if (!in) throw LoadError("cannot read resource script " + script.string());
+  std::string text;
+  try {
+    text = read_input_file(script, kResourceScript);
+  } catch (const std::runtime_error& e) {
+    throw LoadError(e.what());
+  }
+  return parse_resource_script(text, script);
+}
+
+std::map<int, std::filesystem::path> parse_resource_script(const std::string& text, const std::filesystem::path& script) {
+  std::istringstream in(text);
   std::map<int, std::filesystem::path> bitmaps;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {

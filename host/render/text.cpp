@@ -43,14 +43,24 @@ std::unique_ptr<Face> Face::open(const std::filesystem::path& path, std::string*
     if (why) *why = reason;
     return nullptr;
   };
-  std::unique_ptr<Face> face(new Face);
-  face->path_ = path;
+  std::vector<unsigned char> data;
   try {
     const std::string bytes = read_input_file(path, kFontFile);
-    face->data_.assign(bytes.begin(), bytes.end());
+    data.assign(bytes.begin(), bytes.end());
   } catch (const std::runtime_error& e) {
     return refuse(e.what());
   }
+  return from_bytes(std::move(data), path, why);
+}
+
+std::unique_ptr<Face> Face::from_bytes(std::vector<unsigned char> data, const std::filesystem::path& path, std::string* why) {
+  auto refuse = [&](const std::string& reason) -> std::unique_ptr<Face> {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  std::unique_ptr<Face> face(new Face);
+  face->path_ = path;
+  face->data_ = std::move(data);
   auto checked = check_truetype(face->data_);
   if (auto* reason = std::get_if<std::string>(&checked)) return refuse("font " + path.string() + ": " + *reason);
   face->info_ = std::make_unique<Info>();

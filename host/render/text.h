@@ -27,6 +27,9 @@ public:
   // Null if the file cannot be read or is not a TrueType font that can be
   // drawn safely; why, if given, says which in one line.
   static std::unique_ptr<Face> open(const std::filesystem::path& path, std::string* why = nullptr);
+  // The same from the file's bytes; path names it.
+  static std::unique_ptr<Face> from_bytes(std::vector<unsigned char> data, const std::filesystem::path& path,
+                                          std::string* why = nullptr);
   ~Face();
 
   const std::filesystem::path& path() const { return path_; }
