@@ -17,6 +17,7 @@
 #include <exception>
 #include <iostream>
 
+#include "../loader/crash_report.h"
 #include "panel_options.h"
 #include "verbs.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   // Traces are compared byte for byte with the Linux workbench's: no CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  install_crash_report();
   remember_command_line(argc, argv);
   CLI::App app{"kestrin-panel: the panel workbench. It loads gauge modules the way the simulator does, drives them "
                "with flight state, draws them, dispatches clicks and traces what they do.",

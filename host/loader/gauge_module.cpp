@@ -4,6 +4,9 @@
 #include <functional>
 #include <set>
 
+#include "crash_report.h"
+#include "record_check.h"
+
 namespace kestrin {
 
 namespace {
@@ -61,6 +64,8 @@ std::unique_ptr<GaugeModule> GaugeModule::load(const std::filesystem::path& path
     throw LoadError(who + "ImportTable entry " + hex(module->import_table_->panels.fnID) + " is not the panel entry " +
                     hex(PANELS_ENTRY_ID));
   if (linkage.gauges[0] == nullptr) throw LoadError(who + "Linkage lists no gauge");
+  const ModuleImage image = module->library_->image();
+  if (!image.holds(linkage.gauges[0])) throw LoadError(who + "the gauge header lies outside the module's image");
   const GAUGEHDR& gauge = *linkage.gauges[0];
   if (gauge.gauge_header_version != GAUGE_HEADER_VERSION)
     throw LoadError(who + "gauge header version " + std::to_string(gauge.gauge_header_version) + " is not " +
@@ -69,17 +74,23 @@ std::unique_ptr<GaugeModule> GaugeModule::load(const std::filesystem::path& path
   if (gauge.elements_list == nullptr || gauge.elements_list[0] == nullptr) throw LoadError(who + "the gauge has no elements");
   if (walk_elements(gauge).looped)
     throw LoadError(who + "the element chain loops or runs past " + std::to_string(kMaxElements) + " elements");
+  check_gauge_records(gauge, image, module->name_);
 
   // The host hands over its services before it calls anything in the module.
   module->import_table_->panels.fnptr = reinterpret_cast<void*>(service_table);
-  if (linkage.ModuleInit != nullptr) linkage.ModuleInit();
+  if (linkage.ModuleInit != nullptr) {
+    ModuleCall call(nullptr, module->name_.c_str(), 0, "ModuleInit");
+    linkage.ModuleInit();
+  }
   return module;
 }
 
 GaugeModule::~GaugeModule() {
   if (linkage_ != nullptr && linkage_->ModuleDeinit != nullptr && import_table_ != nullptr &&
-      import_table_->panels.fnptr != nullptr)
+      import_table_->panels.fnptr != nullptr) {
+    ModuleCall call(nullptr, name_.c_str(), 0, "ModuleDeinit");
     linkage_->ModuleDeinit();
+  }
 }
 
 std::vector<ELEMENT_HEADER*> elements_in_drawing_order(const GAUGEHDR& gauge) { return walk_elements(gauge).order; }

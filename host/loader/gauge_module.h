@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gauge_records.h"
+#include "module_image.h"
 #include "panel_services.h"
 
 namespace kestrin {
@@ -34,6 +35,8 @@ public:
   virtual std::optional<std::vector<std::uint8_t>> bitmap(int id) const = 0; // packed DIB
   virtual std::vector<int> bitmap_ids() const = 0;
   virtual void* resource_handle() const = 0;
+  // Where the library lies in memory.
+  virtual ModuleImage image() const = 0;
 };
 
 // Opens the library or throws LoadError.

@@ -1,5 +1,6 @@
 // Linux modules: dlopen, and bitmaps from <dir>/<name>/<name>.rc beside the module.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -47,6 +48,32 @@ public:
   }
 
   void* resource_handle() const override { return handle_; }
+
+  ModuleImage image() const override {
+    // The loaded segments of the object whose load address dlopen gave.
+    struct Search {
+      ElfW(Addr) base;
+      std::vector<ModuleImage::Range> ranges;
+    } search{0, {}};
+    link_map* map = nullptr;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return ModuleImage({{0, 0}});
+    search.base = map->l_addr;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+          auto* s = static_cast<Search*>(data);
+          if (info->dlpi_addr != s->base || !s->ranges.empty()) return 0;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD) continue;
+            const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+            s->ranges.push_back({begin, begin + ph.p_memsz});
+          }
+          return s->ranges.empty() ? 0 : 1;
+        },
+        &search);
+    // An object not found holds nothing: every record is refused rather than trusted.
+    return search.ranges.empty() ? ModuleImage({{0, 0}}) : ModuleImage(std::move(search.ranges));
+  }
 
 private:
   void* handle_;

@@ -77,6 +77,15 @@ public:
 
   void* resource_handle() const override { return module_; }
 
+  ModuleImage image() const override {
+    // The PE image as mapped: from its base, SizeOfImage bytes.
+    auto* base = reinterpret_cast<BYTE*>(module_);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto begin = reinterpret_cast<std::uintptr_t>(base);
+    return ModuleImage({{begin, begin + nt->OptionalHeader.SizeOfImage}});
+  }
+
 private:
   HMODULE module_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "../loader/crash_report.h"
 #include "../loader/dib.h"
 #include "../trace/json_number.h"
 
@@ -102,6 +103,7 @@ GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
 }
 
 void Panel::service(GaugeInstance& g, SINT32 service_id) {
+  ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "gauge_callback");
   if (g.gauge().gauge_callback != nullptr) g.gauge().gauge_callback(&g.gauge(), service_id, 0);
 }
 
@@ -121,6 +123,7 @@ void Panel::install(GaugeInstance& g) {
     s->string = buffer.get();
   }
   GAUGEHDR& hdr = g.gauge();
+  ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "install and initialize routines");
   if (hdr.query_routine) hdr.query_routine();
   if (hdr.install_routine) hdr.install_routine(g.module->resource_handle());
   service(g, PANEL_SERVICE_PRE_INSTALL);
@@ -180,9 +183,11 @@ void Panel::update_gauge(GaugeInstance& g) {
   g.lookups = 0;
   GAUGEHDR& hdr = g.gauge();
   service(g, PANEL_SERVICE_PRE_UPDATE);
+  ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "update_routine");
   if (hdr.update_routine) hdr.update_routine();
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
     ELEMENT_HEADER* e = g.elements[i];
+    ModuleCall element_call(g.id.c_str(), g.module->name().c_str(), static_cast<int>(i + 1), "update_callback");
     for (MODULE_VAR* var : own_vars(e)) refresh(*var);
     ElementState& st = g.states[i];
     st.element = e;
@@ -243,6 +248,7 @@ void Panel::update_gauge(GaugeInstance& g) {
     }
   }
   service(g, PANEL_SERVICE_PRE_DRAW);
+  ModuleCall draw_call(g.id.c_str(), g.module->name().c_str(), 0, "generate and draw routines");
   if (hdr.generate_routine) hdr.generate_routine(0);
   if (hdr.draw_routine) hdr.draw_routine();
   for (std::size_t i = 0; i < g.elements.size(); ++i) g.states[i].hidden = (g.elements[i]->image_flags & IMAGE_HIDDEN) != 0;
@@ -347,6 +353,7 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
     if (r.mouse_function != nullptr) {
       ActiveServices active(*this);
       current_ = &g;
+      ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "mouse_function");
       PIXPOINT point{static_cast<SINT32>(std::floor(outcome.gauge_x)), static_cast<SINT32>(std::floor(outcome.gauge_y))};
       outcome.result = r.mouse_function(&point, MOUSE_LEFTSINGLE);
       current_ = nullptr;
@@ -369,6 +376,7 @@ void Panel::kill() {
     if (!g->installed) continue;
     current_ = g.get();
     service(*g, PANEL_SERVICE_PRE_KILL);
+    ModuleCall call(g->id.c_str(), g->module->name().c_str(), 0, "kill_routine");
     if (g->gauge().kill_routine) g->gauge().kill_routine();
     g->installed = false;
   }

@@ -1,0 +1,93 @@
+// The walks here are the panel's own (drawing order: each element, then its
+// children), each step checked against the image before it is taken.
+#include "record_check.h"
+
+#include <set>
+
+#include "../render/element_geometry.h"
+#include "gauge_module.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::size_t kMaxElements = 4096;
+constexpr int kMaxMouseRects = 256;
+constexpr std::size_t kMaxNameLength = 256;
+
+std::size_t record_size(UINT32 element_type) {
+  switch (element_type) {
+  case ELEMENT_TYPE_STATIC_IMAGE: return sizeof(ELEMENT_STATIC_IMAGE);
+  case ELEMENT_TYPE_NEEDLE: return sizeof(ELEMENT_NEEDLE);
+  case ELEMENT_TYPE_STRING: return sizeof(ELEMENT_STRING);
+  case ELEMENT_TYPE_SLIDER: return sizeof(ELEMENT_SLIDER);
+  case ELEMENT_TYPE_ICON: return sizeof(ELEMENT_ICON);
+  case ELEMENT_TYPE_MOVING_IMAGE: return sizeof(ELEMENT_MOVING_IMAGE);
+  case ELEMENT_TYPE_SPRITE: return sizeof(ELEMENT_SPRITE);
+  }
+  return sizeof(ELEMENT_HEADER);
+}
+
+struct ChainCheck {
+  const ModuleImage& image;
+  const std::string& module;
+  std::set<const ELEMENT_HEADER*> seen;
+  std::size_t count = 0;
+
+  [[noreturn]] void fail(std::size_t number, const ELEMENT_HEADER* e, const std::string& what) const {
+    std::string who = module + ": element " + std::to_string(number);
+    if (e != nullptr) who += std::string(" (") + element_kind_name(e->element_type) + ")";
+    throw LoadError(who + ": " + what);
+  }
+
+  void visit(const ELEMENT_HEADER* e, std::size_t parent) {
+    if (e == nullptr || !seen.insert(e).second) return; // loops are the loader's own check
+    const std::size_t number = ++count;
+    if (number > kMaxElements) fail(number, nullptr, "the chain runs past " + std::to_string(kMaxElements) + " elements");
+    if (!image.holds(e))
+      fail(number, nullptr, "its record (listed by element " + std::to_string(parent) + ") lies outside the module's image");
+    if (!image.holds_bytes(e, record_size(e->element_type))) fail(number, e, "its record runs past the end of the module's image");
+    if (e->element_type == ELEMENT_TYPE_NEEDLE) {
+      const auto* n = reinterpret_cast<const ELEMENT_NEEDLE*>(e);
+      const UINT32 rows = std::min(n->nonlinearity_count, render::kMaxNonlinearityRows);
+      if (n->nonlinearity != nullptr && !image.holds(n->nonlinearity, rows))
+        fail(number, e, "its nonlinearity table of " + std::to_string(n->nonlinearity_count) +
+                            " rows runs past the end of the module's image");
+    }
+    if (e->next_element == nullptr) return;
+    for (std::size_t k = 0;; ++k) {
+      ELEMENT_HEADER* const* slot = e->next_element + k;
+      if (!image.holds(slot))
+        fail(number, e, "its child list has no terminating null before the end of the module's image");
+      if (*slot == nullptr) break;
+      if (k >= kMaxElements) fail(number, e, "its child list has no terminating null within " + std::to_string(kMaxElements) + " children");
+      visit(*slot, number);
+    }
+  }
+};
+
+} // namespace
+
+void check_gauge_records(const GAUGEHDR& gauge, const ModuleImage& image, const std::string& module) {
+  const std::string who = module + ": ";
+  if (!image.holds(&gauge)) throw LoadError(who + "the gauge header lies outside the module's image");
+  std::size_t name_length = 0;
+  while (name_length < kMaxNameLength && image.holds(gauge.gauge_name + name_length) && gauge.gauge_name[name_length] != 0)
+    ++name_length;
+  if (!image.holds(gauge.gauge_name + name_length) || name_length == kMaxNameLength)
+    throw LoadError(who + "the gauge name has no end inside the module's image");
+  if (!image.holds(gauge.elements_list)) throw LoadError(who + "the element list lies outside the module's image");
+  ChainCheck chain{image, module, {}, 0};
+  chain.visit(gauge.elements_list[0], 0);
+  if (gauge.mouse_rect != nullptr) {
+    for (int i = 0;; ++i) {
+      if (!image.holds(gauge.mouse_rect + i))
+        throw LoadError(who + "mouse rectangle " + std::to_string(i) + ": the list has no end marker before the end of the module's image");
+      if (gauge.mouse_rect[i].rect_type == MOUSE_RECT_EOL) break;
+      if (i + 1 >= kMaxMouseRects)
+        throw LoadError(who + "the mouse rectangle list has no end marker within " + std::to_string(kMaxMouseRects) + " rectangles");
+    }
+  }
+}
+
+} // namespace kestrin
