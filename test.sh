@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The same set-up and build as build.sh, then every test: the unit and
-# workbench tests, the artwork check, the Windows workbench under Wine, and
-# the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# workbench tests, the artwork check, the Windows workbench under Wine, the
+# same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# every fuzz target for a bounded time (KESTRIN_FUZZ_SECONDS, default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$(date +%s)
@@ -18,5 +19,9 @@ ctest --preset native -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --preset asan -j "$jobs" -LE wine
+
+cmake --preset fuzz >/dev/null
+cmake --build build/fuzz -j "$jobs" --target kestrin_fuzzers
+fuzz/run.sh "${KESTRIN_FUZZ_SECONDS:-30}"
 
 echo "test: all passed in $(( $(date +%s) - start )) s"

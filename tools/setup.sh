@@ -13,6 +13,7 @@ packages=(
   libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation
   zip unzip
   zlib1g-dev libz-mingw-w64-dev libpixman-1-dev
+  clang libclang-rt-14-dev
 )
 
 as_root() {

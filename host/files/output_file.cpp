@@ -23,11 +23,12 @@ std::string why_not(int error) { return error != 0 ? std::string(": ") + std::st
 // The temporary beside the target: the same folder, so the rename stays on one file system.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   std::random_device random;
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-  std::filesystem::path name = target.filename();
-  name += std::string(".") + tag + ".partial";
-  return target.parent_path() / ("." + name.string());
+  char tag[24];
+  std::snprintf(tag, sizeof tag, ".%08x.partial", static_cast<unsigned>(random()));
+  std::string name = ".";
+  name.append(target.filename().string());
+  name.append(tag);
+  return target.parent_path() / name;
 }
 
 bool rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -61,8 +61,8 @@ void Panel::record_call(decltype(ServiceCall::what) call) {
 }
 
 void Panel::report_problem(const std::string& problem) {
-  if (std::find(reported_.begin(), reported_.end(), problem) != reported_.end()) return;
-  reported_.push_back(problem);
+  // A set: hostile values can make thousands of distinct problems in a long run.
+  if (!reported_.insert(problem).second) return;
   record_.problems.push_back(problem);
 }
 

@@ -160,7 +160,7 @@ private:
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;
   std::vector<PanelWindow> windows_;
   std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;
-  std::vector<std::string> reported_; // problems already reported once
+  std::set<std::string> reported_; // problems already reported once
   std::vector<std::string> warnings_;
   GaugeInstance* current_ = nullptr;
   int update_count_ = 0;
