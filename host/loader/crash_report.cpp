@@ -76,7 +76,8 @@ LONG WINAPI report_exception(EXCEPTION_POINTERS* info) {
   const Line line = crash_line(what);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written, nullptr);
-  ExitProcess(kModuleCrashStatus);
+  // No library detach or exit handlers: after a stack overflow there is no stack for them.
+  TerminateProcess(GetCurrentProcess(), kModuleCrashStatus);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 

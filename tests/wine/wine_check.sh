@@ -6,6 +6,7 @@
 #   wine_check.sh inspect MODULE
 #   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte)
 #   wine_check.sh current                         (the Windows build is as new as the sources)
+#   wine_check.sh crash FIXTURE [--click ...]     (a crashing fixture module: the same report and status 3)
 set -euo pipefail
 mode=$1 what=${2:-}
 native_bin=${KESTRIN_NATIVE_BIN:?}
@@ -39,6 +40,22 @@ trace() { # native gauges, windows gauges, trace options
 }
 
 case $mode in
+crash)
+  shift 2
+  # The report names the same module, element and routine; only the kind of fault may be worded differently.
+  set +e
+  "$native_bin/kestrin-panel" trace --gauge "${KESTRIN_NATIVE_FIXTURES:?}/$what.so" "$@" >/dev/null 2>"$out/native.txt"
+  native_status=$?
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --gauge "$(rel "$dist/fixtures/$what.gau")" "$@" >/dev/null 2>"$out/windows.txt"
+  windows_status=$?
+  set -e
+  native_line=$(sed 's/ crashed (.*$/ crashed/' "$out/native.txt")
+  windows_line=$(sed 's/ crashed (.*$/ crashed/' "$out/windows.txt")
+  echo "native ($native_status): $(cat "$out/native.txt")"
+  echo "windows ($windows_status): $(cat "$out/windows.txt")"
+  [ "$native_status" = 3 ] && [ "$windows_status" = 3 ] && [ -n "$native_line" ] && [ "$native_line" = "$windows_line" ]
+  exit
+  ;;
 trace) trace "$native_gauges" "$dist/gauges" ;;
 trace-elements) trace "$native_gauges" "$dist/gauges" --elements ;;
 fixture-trace) trace "${KESTRIN_NATIVE_FIXTURES:?}" "$dist/fixtures" ;;
