@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "../loader/crash_report.h"
@@ -44,7 +45,10 @@ std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value) {
   if (!std::isfinite(value)) return std::nullopt;
   const double index = std::floor(value);
   if (index < 0 || index >= icon.icon_count) return std::nullopt;
-  return icon.header.resource_id + static_cast<int>(index);
+  // A resource id near the top of its range plus the index may pass it: no picture has such an id.
+  const std::int64_t picture = std::int64_t{icon.header.resource_id} + static_cast<std::int64_t>(index);
+  if (picture > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(picture);
 }
 
 Panel::Panel(Sim& sim, std::filesystem::path gauges_dir) : sim_(sim), gauges_dir_(std::move(gauges_dir)) {
