@@ -4,6 +4,8 @@
 // depth and the outline size are bounded.
 #include "font_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -122,11 +124,22 @@ struct GlyphWalk {
   Bytes& b;
   std::uint32_t glyf = 0, glyf_length = 0, loca = 0;
   int loca_format = 0, glyph_count = 0;
-  std::map<int, std::uint64_t> outline_size; // vertices the rasteriser builds, by glyph
+  // What the rasteriser's outline reader builds of a glyph: how many
+  // vertices, and the range of their coordinates (a vertex's own and its
+  // control point's; 0 is among them).
+  struct Outline {
+    std::uint64_t vertices = 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    void take(double x, double y) { x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y); }
+  };
+  std::map<int, Outline> outlines;
+  std::set<int> walking;
   std::string why;
 
   static constexpr int kMaxDepth = 8;
   static constexpr std::uint64_t kMaxVertices = 1 << 16;
+  // The outline reader keeps coordinates in 16 bits; a composite must place its parts well inside them.
+  static constexpr double kMaxCoordinate = 32000;
 
   // The glyph's bytes in glyf: [begin, end), empty for an empty glyph.
   bool extent(int g, std::uint64_t& begin, std::uint64_t& end) {
@@ -139,28 +152,26 @@ struct GlyphWalk {
 
   // Walks glyph g as the rasteriser's outline reader will; false with why when it would read outside.
   bool walk(int g, int depth) {
-    if (g >= glyph_count) return true; // the rasteriser draws nothing for it
-    if (auto it = outline_size.find(g); it != outline_size.end()) {
-      if (it->second == kMaxVertices + 1) return why = "composite glyph " + std::to_string(g) + " contains itself", false;
-      return true;
-    }
+    if (g >= glyph_count || outlines.count(g)) return true; // beyond the count the rasteriser draws nothing
+    if (walking.count(g)) return why = "composite glyph " + std::to_string(g) + " contains itself", false;
     if (depth > kMaxDepth) return why = "composite glyphs nested deeper than " + std::to_string(kMaxDepth), false;
-    outline_size[g] = kMaxVertices + 1; // being walked
+    walking.insert(g);
     std::uint64_t at, end;
     if (!extent(g, at, end)) return false;
-    std::uint64_t vertices = 0;
+    Outline outline;
     if (at != end) {
       if (end - at < 10) return why = "glyph " + std::to_string(g) + " is shorter than its header", false;
       const std::int16_t contours = b.s16(at);
-      if (contours > 0 && !walk_simple(g, at, end, contours, vertices)) return false;
-      if (contours < 0 && !walk_composite(g, at, end, depth, vertices)) return false;
+      if (contours > 0 && !walk_simple(g, at, end, contours, outline)) return false;
+      if (contours < 0 && !walk_composite(g, at, end, depth, outline)) return false;
     }
-    if (vertices > kMaxVertices) return why = "glyph " + std::to_string(g) + " has too large an outline", false;
-    outline_size[g] = vertices;
+    if (outline.vertices > kMaxVertices) return why = "glyph " + std::to_string(g) + " has too large an outline", false;
+    walking.erase(g);
+    outlines[g] = outline;
     return true;
   }
 
-  bool walk_simple(int g, std::uint64_t at, std::uint64_t end, int contours, std::uint64_t& vertices) {
+  bool walk_simple(int g, std::uint64_t at, std::uint64_t end, int contours, Outline& outline) {
     const std::string who = "glyph " + std::to_string(g);
     const std::uint64_t ends = at + 10;
     if (ends + 2ull * contours + 2 > end) return why = who + ": its contours run past its end", false;
@@ -188,11 +199,23 @@ struct GlyphWalk {
         --repeat;
       }
     }
+    std::vector<std::int16_t> coordinates[2];
     for (const int axis : {0, 1}) {
       const std::uint8_t short_bit = axis == 0 ? 2 : 4, same_bit = axis == 0 ? 16 : 32;
-      for (int i = 0; i < n; ++i) p += (flags[i] & short_bit) ? 1 : (flags[i] & same_bit) ? 0 : 2;
+      std::int32_t v = 0;
+      for (int i = 0; i < n; ++i) {
+        if (flags[i] & short_bit) {
+          const std::int16_t d = b.u8(p++);
+          v += (flags[i] & same_bit) ? d : -d;
+        } else if (!(flags[i] & same_bit)) {
+          v += b.s16(p);
+          p += 2;
+        }
+        coordinates[axis].push_back(static_cast<std::int16_t>(v)); // the reader keeps 16 bits
+      }
     }
-    if (p > end) return why = who + ": its points run past its end", false;
+    if (p > end || b.outside) return why = who + ": its points run past its end", false;
+    for (int i = 0; i < n; ++i) outline.take(coordinates[0][i], coordinates[1][i]);
     // A contour that begins off the curve takes its start from the next point, which must be there.
     int first = 0;
     for (int k = 0; k < contours; ++k) {
@@ -200,11 +223,11 @@ struct GlyphWalk {
       if (!(flags[first] & 1) && first + 1 >= n) return why = who + ": its last contour is one point off the curve", false;
       first = last + 1;
     }
-    vertices = static_cast<std::uint64_t>(n) + 2ull * contours;
+    outline.vertices = static_cast<std::uint64_t>(n) + 2ull * contours;
     return true;
   }
 
-  bool walk_composite(int g, std::uint64_t at, std::uint64_t end, int depth, std::uint64_t& vertices) {
+  bool walk_composite(int g, std::uint64_t at, std::uint64_t end, int depth, Outline& outline) {
     const std::string who = "composite glyph " + std::to_string(g);
     std::uint64_t p = at + 10;
     for (bool more = true; more;) {
@@ -213,14 +236,31 @@ struct GlyphWalk {
       const std::uint16_t part = b.u16(p + 2);
       p += 4;
       if (!(flags & 2)) return why = who + " places a part by matching points, which cannot be drawn", false;
-      p += (flags & 1) ? 4 : 2;
-      if (flags & (1 << 3)) p += 2;
-      else if (flags & (1 << 6)) p += 4;
-      else if (flags & (1 << 7)) p += 8;
-      if (p > end) return why = who + " runs past its end", false;
+      // The part's transform, read as the outline reader reads it.
+      float mtx[6] = {1, 0, 0, 1, 0, 0};
+      if (flags & 1) mtx[4] = b.s16(p), mtx[5] = b.s16(p + 2), p += 4;
+      else mtx[4] = static_cast<std::int8_t>(b.u8(p)), mtx[5] = static_cast<std::int8_t>(b.u8(p + 1)), p += 2;
+      if (flags & (1 << 3)) mtx[0] = mtx[3] = b.s16(p) / 16384.0f, p += 2;
+      else if (flags & (1 << 6)) mtx[0] = b.s16(p) / 16384.0f, mtx[3] = b.s16(p + 2) / 16384.0f, p += 4;
+      else if (flags & (1 << 7))
+        mtx[0] = b.s16(p) / 16384.0f, mtx[1] = b.s16(p + 2) / 16384.0f, mtx[2] = b.s16(p + 4) / 16384.0f,
+        mtx[3] = b.s16(p + 6) / 16384.0f, p += 8;
+      if (p > end || b.outside) return why = who + " runs past its end", false;
       if (!walk(part, depth + 1)) return false;
-      if (part < glyph_count) vertices += outline_size[part];
-      if (vertices > kMaxVertices) return why = who + " has too large an outline", false;
+      if (part < glyph_count) {
+        const Outline& piece = outlines[part];
+        outline.vertices += piece.vertices;
+        if (outline.vertices > kMaxVertices) return why = who + " has too large an outline", false;
+        const double m = std::sqrt(double{mtx[0]} * mtx[0] + double{mtx[1]} * mtx[1]);
+        const double n = std::sqrt(double{mtx[2]} * mtx[2] + double{mtx[3]} * mtx[3]);
+        for (const double x : {piece.x0, piece.x1})
+          for (const double y : {piece.y0, piece.y1}) {
+            const double tx = m * (mtx[0] * x + mtx[2] * y + mtx[4]), ty = n * (mtx[1] * x + mtx[3] * y + mtx[5]);
+            if (std::abs(tx) > kMaxCoordinate || std::abs(ty) > kMaxCoordinate)
+              return why = who + " places a part beyond the coordinates an outline can hold", false;
+            outline.take(tx, ty);
+          }
+      }
       more = (flags & (1 << 5)) != 0;
     }
     return true;
@@ -294,7 +334,7 @@ std::variant<CheckedFont, std::string> check_truetype(const std::vector<unsigned
   if (index_map == 0) return std::string("it has no Unicode character map");
   if (index_map > 0xffffffffu) return std::string("its character map lies outside the file");
 
-  GlyphWalk walk{b, tables["glyf"].offset, tables["glyf"].length, tables["loca"].offset, loca_format, glyph_count, {}, {}};
+  GlyphWalk walk{b, tables["glyf"].offset, tables["glyf"].length, tables["loca"].offset, loca_format, glyph_count, {}, {}, {}};
   for (int c = 0; c < 256; ++c) {
     const auto g = lookup_glyph(b, static_cast<std::uint32_t>(index_map), c);
     if (!g || b.outside) return std::string("its character map cannot be read");
