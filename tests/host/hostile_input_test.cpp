@@ -73,7 +73,7 @@ TEST_F(HostileInput, FailedWritesAreOneLineAndNeverHalfAFile) {
   std::ifstream in(trace);
   int lines = 0;
   for (std::string line; std::getline(in, line);) lines += line.front() == '{';
-  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(lines, 4) << "three updates and the kill";
 }
 
 TEST_F(HostileInput, InputsLargerThanTheirKindAreRefusedBeforeTheyAreRead) {
