@@ -66,19 +66,32 @@ Line crash_line(const char* what) {
 
 #if defined(_WIN32)
 
-LONG WINAPI report_exception(EXCEPTION_POINTERS* info) {
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
-  const char* what = code == EXCEPTION_ACCESS_VIOLATION      ? "a bad memory access"
-                     : code == EXCEPTION_STACK_OVERFLOW      ? "a stack overflow"
-                     : code == EXCEPTION_ILLEGAL_INSTRUCTION ? "an illegal instruction"
-                     : code == EXCEPTION_INT_DIVIDE_BY_ZERO  ? "a division by zero"
-                                                             : "a structured exception";
-  const Line line = crash_line(what);
+const char* exception_name(DWORD code) {
+  return code == EXCEPTION_ACCESS_VIOLATION      ? "a bad memory access"
+         : code == EXCEPTION_STACK_OVERFLOW      ? "a stack overflow"
+         : code == EXCEPTION_ILLEGAL_INSTRUCTION ? "an illegal instruction"
+         : code == EXCEPTION_INT_DIVIDE_BY_ZERO  ? "a division by zero"
+                                                 : "a structured exception";
+}
+
+[[noreturn]] void report_and_stop(DWORD code) {
+  // The line lives outside the stack: after a stack overflow little of it is left.
+  static Line line;
+  line = crash_line(exception_name(code));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written, nullptr);
   // No library detach or exit handlers: after a stack overflow there is no stack for them.
   TerminateProcess(GetCurrentProcess(), kModuleCrashStatus);
-  return EXCEPTION_EXECUTE_HANDLER;
+  ExitProcess(kModuleCrashStatus);
+}
+
+LONG WINAPI report_exception(EXCEPTION_POINTERS* info) { report_and_stop(info->ExceptionRecord->ExceptionCode); }
+
+// A stack overflow is reported as soon as it is raised, before the search for
+// a handler uses up the page of stack that is left.
+LONG WINAPI report_stack_overflow(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) report_and_stop(EXCEPTION_STACK_OVERFLOW);
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 #else
@@ -111,6 +124,7 @@ void install_crash_report() {
   ULONG guarantee = 32 * 1024;
   SetThreadStackGuarantee(&guarantee);
   SetUnhandledExceptionFilter(report_exception);
+  AddVectoredExceptionHandler(1, report_stack_overflow);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 #else
   // The handler runs on a stack of its own: the module's may be the one that overflowed.
