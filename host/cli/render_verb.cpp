@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "../files/output_file.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
 #include "verbs.h"
@@ -37,6 +38,7 @@ struct RenderVerb {
     if (!output)
       std::printf("kestrin-panel: wrote %s of the panel, %d x %d, to %s\n", pictures.window_name().c_str(),
                   pictures.image().width(), pictures.image().height(), std::filesystem::absolute(path).string().c_str());
+    finish_stdout();
   }
 };
 

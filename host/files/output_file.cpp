@@ -62,8 +62,7 @@ OutputFile::~OutputFile() {
   std::filesystem::remove(written_, ec);
 }
 
-void OutputFile::fail() {
-  const int error = errno;
+void OutputFile::fail(int error) {
   if (out_.is_open()) out_.close();
   if (written_ != target_) {
     std::error_code ec;
@@ -73,13 +72,20 @@ void OutputFile::fail() {
   throw std::runtime_error("cannot write " + target_.string() + why_not(error));
 }
 
+void OutputFile::write(std::string_view bytes) {
+  errno = 0;
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out_ && error_ == 0) error_ = errno;
+}
+
 void OutputFile::commit() {
+  if (!out_) fail(error_);
   errno = 0;
   out_.flush();
-  if (!out_) fail();
+  if (!out_) fail(errno);
   out_.close();
-  if (out_.fail()) fail();
-  if (written_ != target_ && !rename_over(written_, target_)) fail();
+  if (out_.fail()) fail(errno);
+  if (written_ != target_ && !rename_over(written_, target_)) fail(errno);
   committed_ = true;
 }
 

@@ -26,17 +26,18 @@ public:
   OutputFile& operator=(const OutputFile&) = delete;
 
   std::ostream& stream() { return out_; }
-  void write(std::string_view bytes) { out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
+  void write(std::string_view bytes);
   // Flushes, closes and renames into place; throws std::runtime_error on any failure before.
   void commit();
 
 private:
-  [[noreturn]] void fail();
+  [[noreturn]] void fail(int error);
 
   std::filesystem::path target_;
   std::filesystem::path written_; // the temporary file, or target_ when written in place
   std::ofstream out_;
   bool committed_ = false;
+  int error_ = 0; // errno of the first failed write, when known
 };
 
 // Writes bytes to path through an OutputFile; throws as OutputFile does.

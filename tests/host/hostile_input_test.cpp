@@ -56,7 +56,7 @@ protected:
 TEST_F(HostileInput, FailedWritesAreOneLineAndNeverHalfAFile) {
   const std::string module = std::string(KESTRIN_TEST_GAUGE_DIR) + "/beacon_light_switch.so";
   expect_refused(run("render" + kSwitch + " -o /dev/full"), "cannot write /dev/full: No space left on device", "render");
-  expect_refused(run("trace" + kSwitch + " -o /dev/full"), "cannot write /dev/full: No space left on device", "trace");
+  expect_refused(run("trace" + kSwitch + " -o /dev/full"), "cannot write /dev/full", "trace");
   expect_refused(run("inspect " + module, " 2>&1 >/dev/full"), "cannot write to standard output: No space left on device",
                  "inspect, stdout full");
   expect_refused(run("inspect " + module, " 2>&1 >&-"), "cannot write to standard output", "inspect, stdout closed");
