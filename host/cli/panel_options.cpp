@@ -103,7 +103,7 @@ void load_panel(Panel& panel, const PanelOptions& o) {
   if (!o.gauges.empty()) panel.add_gauges_in_a_row(o.gauges);
   else if (o.panel) panel.add_layout(read_panel_cfg(*o.panel));
   // The built-in panel shows the gauges whose modules are there.
-  else panel.add_layout(parse_panel_cfg(default_panel_cfg(), "the built-in panel"), true);
+  else panel.add_layout(builtin_panel_layout(), true);
 }
 
 void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers& handlers) {

@@ -195,6 +195,9 @@ TEST(RenderCommand, DrawsTheBuiltInPanelWithNoOtherArgument) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 900);
   EXPECT_EQ(image->height(), 540);
+  // The built-in panel is the workbench's own: its sheet lies under the gauges, corners included.
+  EXPECT_EQ(image->row(2)[2] >> 24, 255u) << "the built-in panel lost its sheet";
+  EXPECT_EQ(image->row(537)[897] >> 24, 255u) << "the built-in panel lost its sheet";
 
   // A state given on the command line changes the picture; --no-cruise starts from zeros.
   ASSERT_EQ(run("render" + gauges + " --set beacon_lights=1 -o " + (out / "beacon.png").string()).status, 0);
