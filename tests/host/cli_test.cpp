@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include "support/scratch_path.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(Cli, CheckPrintsWindowsGaugesAndWarningsWithoutDrawing) {
         "\nwarnings:\n  " + cfg + ":20: Window00/gauge02: no module 'radar_altimeter'"})
     EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << "\n" << r.output;
 
-  const auto bad = std::filesystem::temp_directory_path() / "kestrin_check_bad.cfg";
+  const auto bad = kestrin::scratch_path("check_bad.cfg");
   std::ofstream(bad) << "[Window00]\ngauge00=pfd!kestrin, 1\ngauge00=pfd!kestrin, 0, 0\ngauge01=pfd!kestrin, 0, 40000\n";
   const CommandResult refused = run("check " + bad.string() + gauges);
   EXPECT_EQ(refused.status, 1);

@@ -27,6 +27,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "support/scratch_path.h"
+
 namespace {
 
 using kestrin::render::CheckedFont;
@@ -125,7 +127,7 @@ TEST(FontFile, FilesThatAreNoUsableFontAreOneLine) {
     std::filesystem::path path;
     const char* reason;
   };
-  const auto truncated = std::filesystem::temp_directory_path() / "kestrin_truncated.ttf";
+  const auto truncated = kestrin::scratch_path("truncated.ttf");
   Bytes cut = read_bytes(kLiberation / "LiberationSans-Regular.ttf");
   cut.resize(cut.size() / 2);
   std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));

@@ -11,6 +11,7 @@
 #include "render/panel_renderer.h"
 #include "support/golden.h"
 #include "support/module_harness.h"
+#include "support/scratch_path.h"
 
 namespace kestrin::render::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST(PanelRender, GaugesSitWhereTheLayoutPutsThemAndAreScaledToItsSize) {
 
 TEST(PanelRender, TheBuiltInPanelShowsTheGaugesThatAreBuiltAndLeavesOutTheRest) {
   // A gauges folder holding two of the twenty modules.
-  const auto dir = std::filesystem::temp_directory_path() / "kestrin_two_modules";
+  const auto dir = scratch_path("two_modules");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   for (const char* m : {"beacon_light_switch", "taxi_light_switch"}) {
@@ -184,7 +185,7 @@ CommandResult run(const std::string& args) {
 }
 
 TEST(RenderCommand, DrawsTheBuiltInPanelWithNoOtherArgument) {
-  const auto out = std::filesystem::temp_directory_path() / "kestrin_render_command";
+  const auto out = scratch_path("render_command");
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);
   const std::string gauges = " --gauges " + gauge_dir().string();
@@ -212,7 +213,7 @@ TEST(RenderCommand, DrawsTheBuiltInPanelWithNoOtherArgument) {
 }
 
 TEST(RenderCommand, ARenderStepOfAScenarioWritesItsPicture) {
-  const auto dir = std::filesystem::temp_directory_path() / "kestrin_render_step";
+  const auto dir = scratch_path("render_step");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   {
@@ -254,15 +255,15 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
   }
   // A window too large to draw is refused, not attempted: a size beyond the
   // panel when the file is read, a window its gauges stretch too far when drawn.
-  const auto huge = std::filesystem::temp_directory_path() / "kestrin_huge_window.cfg";
+  const auto huge = scratch_path("huge_window.cfg");
   std::ofstream(huge) << "[Window00]\nsize_mm=200000,100\ngauge00=beacon_light_switch!KESTRIN, 0, 0\n";
-  const CommandResult too_large = run("render" + gauges + " --panel " + huge.string() + " -o /tmp/kestrin_never.png");
+  const CommandResult too_large = run("render" + gauges + " --panel " + huge.string() + " -o " + scratch_path("never.png").string());
   EXPECT_NE(too_large.status, 0);
-  EXPECT_NE(too_large.output.find("kestrin_huge_window.cfg:2: size_mm width 200000 is outside the panel (1 to 16384)"),
+  EXPECT_NE(too_large.output.find(huge.string() + ":2: size_mm width 200000 is outside the panel (1 to 16384)"),
             std::string::npos)
       << too_large.output;
   std::ofstream(huge) << "[Window00]\ngauge00=beacon_light_switch!KESTRIN, 16380, 0, 100\n";
-  const CommandResult too_far = run("render" + gauges + " --panel " + huge.string() + " -o /tmp/kestrin_never.png");
+  const CommandResult too_far = run("render" + gauges + " --panel " + huge.string() + " -o " + scratch_path("never.png").string());
   EXPECT_NE(too_far.status, 0);
   EXPECT_NE(too_far.output.find("the window is 16480 x 247 pixels; at most 16384 each way can be drawn"), std::string::npos)
       << too_far.output;

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "render/image.h"
+#include "support/scratch_path.h"
 
 namespace kestrin::render::testing {
 namespace {
@@ -101,7 +102,7 @@ TEST(Png, ChunksHoldAndTheStreamInflatesToTheRows) {
 }
 
 TEST(Png, APictureReadsBackAsItWasDrawn) {
-  const auto dir = std::filesystem::temp_directory_path() / "kestrin_png_test";
+  const auto dir = scratch_path("png_test");
   std::filesystem::create_directories(dir);
   for (const Case& t : cases()) {
     const auto path = dir / "picture.png";
@@ -121,7 +122,7 @@ TEST(Png, APictureReadsBackAsItWasDrawn) {
 
 TEST(Png, AnEmptyPictureIsNoFile) {
   EXPECT_EQ(encode_png(Image()), "");
-  EXPECT_TRUE(write_png(std::filesystem::temp_directory_path() / "kestrin_empty.png", Image()));
+  EXPECT_TRUE(write_png(scratch_path("empty.png"), Image()));
 }
 
 } // namespace
