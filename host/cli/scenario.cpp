@@ -73,6 +73,27 @@ std::pair<std::string, std::string> split_assignment(const std::string& text) {
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
+void add_script_step(const Json& step, const std::filesystem::path& base, std::vector<Step>& steps) {
+  if (!step.is_object() || step.size() != 1)
+    throw std::runtime_error("each script step is an object with one key, found " + step.dump().substr(0, 80));
+  const std::string kind = step.begin().key();
+  const Json& arg = step.begin().value();
+  if (kind == "update") steps.push_back(UpdateStep{update_count(value_of(arg, "\"update\""), "\"update\"")});
+  else if (kind == "set") add_sets(arg, steps);
+  else if (kind == "named") add_named(arg, steps);
+  else if (kind == "render") steps.push_back(RenderStep{base / arg.get<std::string>()});
+  else if (kind == "click") {
+    ClickStep click;
+    if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
+    expect_keys(arg, {"gauge", "x", "y"}, "a click step");
+    if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
+    click.x = value_of(arg.at("x"), "click x");
+    click.y = value_of(arg.at("y"), "click y");
+    steps.push_back(click);
+  } else
+    throw std::runtime_error("unknown script step '" + kind + "'");
+}
+
 } // namespace
 
 std::vector<SetStep> cruise_state() {
@@ -143,6 +164,25 @@ ClickStep parse_click(const std::string& text) {
   return click;
 }
 
+std::vector<Step> parse_script_step(const std::string& json_text) {
+  Json step;
+  try {
+    step = Json::parse(json_text, [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxNesting) throw std::runtime_error("nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      return true;
+    });
+  } catch (const Json::exception&) {
+    throw std::runtime_error("malformed JSON");
+  }
+  std::vector<Step> steps;
+  try {
+    add_script_step(step, {}, steps);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+  return steps;
+}
+
 Scenario read_scenario(const std::filesystem::path& path) { return parse_scenario(read_input_file(path, kScenarioFile), path); }
 
 Scenario parse_scenario(const std::string& text, const std::filesystem::path& path) {
@@ -167,26 +207,7 @@ Scenario parse_scenario(const std::string& text, const std::filesystem::path& pa
     if (doc.contains("named")) add_named(doc["named"], s.steps);
     if (doc.contains("script")) {
       if (!doc["script"].is_array()) throw std::runtime_error("\"script\" must be a list of steps");
-      for (const Json& step : doc["script"]) {
-        if (!step.is_object() || step.size() != 1)
-          throw std::runtime_error("each script step is an object with one key, found " + step.dump().substr(0, 80));
-        const std::string kind = step.begin().key();
-        const Json& arg = step.begin().value();
-        if (kind == "update") s.steps.push_back(UpdateStep{update_count(value_of(arg, "\"update\""), "\"update\"")});
-        else if (kind == "set") add_sets(arg, s.steps);
-        else if (kind == "named") add_named(arg, s.steps);
-        else if (kind == "render") s.steps.push_back(RenderStep{path.parent_path() / arg.get<std::string>()});
-        else if (kind == "click") {
-          ClickStep click;
-          if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
-          expect_keys(arg, {"gauge", "x", "y"}, "a click step");
-          if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
-          click.x = value_of(arg.at("x"), "click x");
-          click.y = value_of(arg.at("y"), "click y");
-          s.steps.push_back(click);
-        } else
-          throw std::runtime_error("unknown script step '" + kind + "'");
-      }
+      for (const Json& step : doc["script"]) add_script_step(step, path.parent_path(), s.steps);
     }
   } catch (const Json::exception& e) {
     throw std::runtime_error(path.string() + ": " + e.what());

@@ -61,6 +61,8 @@ Scenario parse_scenario(const std::string& text, const std::filesystem::path& pa
 SetStep parse_set(const std::string& assignment);     // name=value
 NamedStep parse_named(const std::string& assignment); // name=value
 ClickStep parse_click(const std::string& text);       // x,y or gauge:x,y
+// One script step from its JSON text, as a scenario file's script holds it.
+std::vector<Step> parse_script_step(const std::string& json_text);
 // A number as a JSON file writes it, or "NaN", "Infinity", "-Infinity":
 // --set and scenario files read the same numbers.
 double parse_value(const std::string& text, const std::string& what);

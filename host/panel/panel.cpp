@@ -143,7 +143,6 @@ void Panel::refresh(MODULE_VAR& var) const {
 }
 
 void Panel::lookup_var(MODULE_VAR* var) {
-  if (current_) ++current_->lookups;
   refresh(*var);
   record_call(LookupCall{var->id, var->var_value});
 }
@@ -392,6 +391,71 @@ void Panel::kill_all() {
   gauges_.clear();
   for (auto& [key, module] : modules_) sim_.forget_owner(module->name());
   modules_.clear();
+}
+
+std::vector<std::string> Panel::reload_module(const std::filesystem::path& path) {
+  const std::string key = path.lexically_normal().string();
+  auto it = modules_.find(key);
+  if (it == modules_.end()) throw LoadError(path.string() + ": not a module of this panel");
+  {
+    // The same path would give back the library already loaded: try a copy.
+    static int attempt = 0;
+    const auto trial = std::filesystem::temp_directory_path() /
+                       ("kestrin-reload-" + std::to_string(++attempt) + "-" + path.filename().string());
+    std::error_code ec;
+    std::filesystem::copy_file(path, trial, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) throw LoadError(path.string() + ": cannot read the new file: " + ec.message());
+    try {
+      GaugeModule::load(trial, panel_service_table());
+    } catch (...) {
+      std::filesystem::remove(trial, ec);
+      throw;
+    }
+    std::filesystem::remove(trial, ec);
+  }
+  GaugeModule* old = it->second.get();
+  std::vector<GaugeInstance*> affected;
+  for (auto& g : gauges_)
+    if (g->module == old) affected.push_back(g.get());
+  {
+    ActiveServices active(*this);
+    for (GaugeInstance* g : affected) {
+      if (!g->installed) continue;
+      current_ = g;
+      service(*g, PANEL_SERVICE_PRE_KILL);
+      if (g->gauge().kill_routine) g->gauge().kill_routine();
+      g->installed = false;
+      for (ELEMENT_HEADER* e : g->elements)
+        if (e->element_type == ELEMENT_TYPE_STRING) text_buffers_.erase(reinterpret_cast<ELEMENT_STRING*>(e));
+    }
+    current_ = nullptr;
+  }
+  sim_.forget_owner(old->name());
+  modules_.erase(it);
+  std::vector<std::string> reloaded;
+  std::unique_ptr<GaugeModule> fresh;
+  try {
+    fresh = GaugeModule::load(path, panel_service_table());
+  } catch (...) {
+    // Nothing is left to run these gauges: they leave the panel.
+    std::erase_if(gauges_, [&](const auto& g) { return std::find(affected.begin(), affected.end(), g.get()) != affected.end(); });
+    throw;
+  }
+  GaugeModule& module = *modules_.emplace(key, std::move(fresh)).first->second;
+  for (GaugeInstance* g : affected) {
+    g->module = &module;
+    g->bitmaps.clear();
+    for (int id : module.bitmap_ids()) g->bitmaps.insert(id);
+    if (auto root = module.bitmap(256)) {
+      auto decoded = decode_dib(*root);
+      if (auto* image = std::get_if<DibImage>(&decoded)) g->width = image->width, g->height = image->height;
+    }
+    g->elements = elements_in_drawing_order(module.gauge());
+    g->states.assign(g->elements.size(), ElementState{});
+    install(*g);
+    reloaded.push_back(g->id);
+  }
+  return reloaded;
 }
 
 UpdateRecord Panel::take_record() {

@@ -113,6 +113,11 @@ public:
   void kill();
   // Kills every gauge still alive and unloads the modules.
   void kill_all();
+  // A rebuilt module: its gauges are killed, the old library unloaded, the
+  // new file loaded and the gauges installed again in the same places. The
+  // new file is tried first from a copy, so one that does not load throws
+  // LoadError and leaves the old module running. Returns the gauges reloaded.
+  std::vector<std::string> reload_module(const std::filesystem::path& path);
 
   Sim& sim() { return sim_; }
   const Sim& sim_const() const { return sim_; }

@@ -1,0 +1,180 @@
+#include "timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "../sim/token_names.h"
+
+namespace kestrin {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A timeline longer than a day, or denser than this, is not a flight.
+constexpr double kLongestTimeline = 86400;
+constexpr std::size_t kMostMoments = 1'000'000;
+
+UINT32 token_of(const std::string& name) {
+  auto token = parse_token(name);
+  if (!token) throw std::runtime_error("timeline: unknown variable '" + name + "'");
+  return *token;
+}
+
+double number_of(const Json& v, const std::string& what) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return parse_value(v.get<std::string>(), what);
+  throw std::runtime_error("timeline: " + what + ": expected a number");
+}
+
+void check_order(const std::vector<TimelineMoment>& moments) {
+  for (std::size_t i = 0; i < moments.size(); ++i) {
+    const double t = moments[i].t;
+    if (!std::isfinite(t) || t < 0 || t > kLongestTimeline)
+      throw std::runtime_error("timeline: moment " + std::to_string(i + 1) + " has no time from 0 to a day");
+    if (i > 0 && t < moments[i - 1].t)
+      throw std::runtime_error("timeline: moment " + std::to_string(i + 1) + " is earlier than the one before");
+  }
+  if (moments.size() > kMostMoments) throw std::runtime_error("timeline: too many moments");
+}
+
+Timeline parse_json(const std::string& text) {
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::exception&) {
+    throw std::runtime_error("timeline: malformed JSON");
+  }
+  if (!doc.is_object() || !doc.contains("timeline") || !doc["timeline"].is_array())
+    throw std::runtime_error("timeline: expected {\"timeline\": [{\"t\": ..., \"set\": {...}}, ...]}");
+  Timeline timeline;
+  for (const Json& m : doc["timeline"]) {
+    if (!m.is_object() || !m.contains("t")) throw std::runtime_error("timeline: each moment is {\"t\": seconds, \"set\": {...}}");
+    TimelineMoment moment;
+    moment.t = number_of(m["t"], "t");
+    if (m.contains("set")) {
+      if (!m["set"].is_object()) throw std::runtime_error("timeline: \"set\" must map variable names to values");
+      for (auto& [name, value] : m["set"].items()) moment.values[token_of(name)] = number_of(value, name);
+    }
+    timeline.moments.push_back(std::move(moment));
+  }
+  return timeline;
+}
+
+std::vector<std::string> split_csv_line(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, ',')) {
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\r')) cell.pop_back();
+    cell.erase(0, cell.find_first_not_of(' '));
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+Timeline parse_csv(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::vector<UINT32> columns;
+  Timeline timeline;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    const auto cells = split_csv_line(line);
+    if (cells.empty() || (cells.size() == 1 && cells[0].empty())) continue;
+    if (columns.empty()) {
+      if (cells[0] != "t" && cells[0] != "time") throw std::runtime_error("timeline: the CSV header starts with t");
+      for (std::size_t i = 1; i < cells.size(); ++i) columns.push_back(token_of(cells[i]));
+      continue;
+    }
+    if (cells.size() != columns.size() + 1)
+      throw std::runtime_error("timeline: line " + std::to_string(line_number) + " has " + std::to_string(cells.size()) +
+                               " cells, the header " + std::to_string(columns.size() + 1));
+    TimelineMoment moment;
+    moment.t = parse_value(cells[0], "timeline line " + std::to_string(line_number));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (!cells[i + 1].empty()) moment.values[columns[i]] = parse_value(cells[i + 1], "timeline line " + std::to_string(line_number));
+    timeline.moments.push_back(std::move(moment));
+  }
+  if (columns.empty()) throw std::runtime_error("timeline: empty");
+  return timeline;
+}
+
+} // namespace
+
+bool is_switch_token(UINT32 token) {
+  for (const TokenName& n : token_names())
+    if (n.token == token) return n.meaning.find("flag") != std::string_view::npos || n.meaning.find("(1) or off") != std::string_view::npos;
+  return false;
+}
+
+void Timeline::index() {
+  series_.clear();
+  for (const TimelineMoment& m : moments)
+    for (const auto& [token, value] : m.values) series_[token].emplace_back(m.t, value);
+}
+
+std::map<UINT32, double> Timeline::values_at(double t) const {
+  std::map<UINT32, double> values;
+  for (const auto& [token, series] : series_) {
+    // The first moment after t; the one before it is at or before t.
+    auto after = std::upper_bound(series.begin(), series.end(), t, [](double v, const auto& p) { return v < p.first; });
+    if (after == series.begin()) values[token] = after->second;
+    else if (after == series.end() || is_switch_token(token)) values[token] = std::prev(after)->second;
+    else {
+      const auto& [t0, v0] = *std::prev(after);
+      const auto& [t1, v1] = *after;
+      values[token] = v0 + (v1 - v0) * (t - t0) / (t1 - t0);
+    }
+  }
+  return values;
+}
+
+Timeline parse_timeline(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  Timeline timeline = first != std::string::npos && text[first] == '{' ? parse_json(text) : parse_csv(text);
+  check_order(timeline.moments);
+  if (timeline.moments.empty()) throw std::runtime_error("timeline: no moments");
+  timeline.index();
+  return timeline;
+}
+
+Timeline read_timeline(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read timeline " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    return parse_timeline(text.str());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path.string() + ": " + e.what());
+  }
+}
+
+std::string timeline_json(const Timeline& timeline) {
+  Json moments = Json::array();
+  for (const TimelineMoment& m : timeline.moments) {
+    Json set = Json::object();
+    for (const auto& [token, value] : m.values) set[token_label(token)] = value;
+    moments.push_back({{"t", m.t}, {"set", set}});
+  }
+  return Json{{"timeline", moments}}.dump();
+}
+
+std::vector<Step> timeline_steps(const Timeline& timeline, double rate_hz) {
+  std::vector<Step> steps;
+  const double period = 1.0 / rate_hz;
+  const auto updates = static_cast<long>(std::floor(timeline.duration() / period + 1e-9)) + 1;
+  for (long k = 0; k < updates; ++k) {
+    for (const auto& [token, value] : timeline.values_at(static_cast<double>(k) * period)) steps.push_back(SetStep{token, value});
+    steps.push_back(UpdateStep{1});
+  }
+  return steps;
+}
+
+} // namespace kestrin

@@ -1,0 +1,421 @@
+#include "live_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "../sim/key_effects.h"
+#include "../sim/token_names.h"
+#include "../trace/json_number.h"
+#include "demo_flight.h"
+#include "request.h"
+
+namespace kestrin::serve {
+
+namespace {
+
+constexpr double kSlowestRate = 1, kFastestRate = 60;
+
+bool same_pixels(const render::Image& a, const render::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.row(y), b.row(y), static_cast<std::size_t>(a.width()) * sizeof(render::Pixel)) != 0) return false;
+  return true;
+}
+
+render::Image crop(const render::Image& from, const render::Rect& r) {
+  render::Image out(r.width(), r.height());
+  for (int y = 0; y < r.height(); ++y)
+    std::memcpy(out.row(y), from.row(r.y0 + y) + r.x0, static_cast<std::size_t>(r.width()) * sizeof(render::Pixel));
+  return out;
+}
+
+const char* flight_source_name(FlightSource s) {
+  switch (s) {
+  case FlightSource::steps: return "steps";
+  case FlightSource::demo: return "demo";
+  case FlightSource::replay: return "replay";
+  }
+  return "steps";
+}
+
+} // namespace
+
+std::string key_event_name(UINT32 event) {
+  for (const KeyEffect& e : key_effects()) {
+    if (e.event != event) continue;
+    const std::string what = token_label(e.token);
+    switch (e.kind) {
+    case KeyEffectKind::toggle: return "toggle " + what;
+    case KeyEffectKind::starter: return "starter: " + what + " rises";
+    case KeyEffectKind::start_end: return "start end: " + what + " settles";
+    case KeyEffectKind::baro_up: return "barometric setting up";
+    case KeyEffectKind::baro_down: return "barometric setting down";
+    }
+  }
+  return "";
+}
+
+LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_(config_.rate) {
+  outline_elements_ = config_.drawing.outline_elements;
+  outline_mouse_ = config_.drawing.outline_mouse;
+  panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
+  config_.load_panel(*panel_);
+  std::vector<std::filesystem::path> files;
+  for (const auto& g : panel_->gauges()) files.push_back(g->module->path());
+  watch_.watch(files);
+  for (const auto& g : panel_->gauges()) reloads_[g->id] = 0;
+  remake_renderers();
+  std::vector<Json> ignored;
+  for (const Step& step : config_.initial_steps) apply_one(step, ignored);
+  for (const auto& [token, value] : sim_.tokens()) sent_tokens_[token] = value;
+  for (const auto& [name, v] : sim_.named()) sent_named_[name] = sim_.named_value(name).value_or(0);
+}
+
+LivePanel::~LivePanel() = default;
+
+void LivePanel::remake_renderers() {
+  renderers_.clear();
+  render::RenderSettings settings = config_.drawing;
+  settings.outline_elements = outline_elements_;
+  settings.outline_mouse = outline_mouse_;
+  Panel* panel = panel_.get();
+  settings.report = [panel](const std::string& line) { panel->report_problem(line); };
+  for (std::size_t w = 0; w < panel_->windows().size(); ++w)
+    renderers_[static_cast<int>(w)] = std::make_unique<render::PanelRenderer>(settings);
+}
+
+void LivePanel::draw_and_compare(std::vector<std::string>& changed) {
+  for (auto& [window, renderer] : renderers_) {
+    renderer->draw(*panel_, window);
+    const render::Image& image = renderer->image();
+    for (const auto& g : panel_->gauges()) {
+      if (g->window != window) continue;
+      const render::Rect rect =
+          render::Rect::sized(g->placement.x, g->placement.y, g->drawn_width(), g->drawn_height()).intersect(image.bounds());
+      if (rect.empty()) continue;
+      Picture& p = pictures_[g->id];
+      render::Image now = crop(image, rect);
+      if (p.version > 0 && p.rect == rect && same_pixels(p.pixels, now)) continue;
+      p.window = window;
+      p.rect = rect;
+      p.pixels = std::move(now);
+      ++p.version;
+      p.png_current = false;
+      changed.push_back(g->id);
+    }
+  }
+}
+
+Json LivePanel::run_update() {
+  if (source_ == FlightSource::demo) {
+    for (const auto& [token, value] : demo_flight_at(flight_time_)) sim_.set_token(token, value);
+    flight_time_ += 1.0 / rate_;
+  } else if (source_ == FlightSource::replay) {
+    for (const auto& [token, value] : timeline_.values_at(flight_time_)) sim_.set_token(token, value);
+    if (replay_playing_) {
+      flight_time_ += 1.0 / rate_;
+      if (flight_time_ > timeline_.duration()) flight_time_ = timeline_.duration(), replay_playing_ = false;
+    }
+  }
+  panel_->update();
+  const UpdateRecord record = panel_->take_record();
+  std::vector<std::string> changed;
+  draw_and_compare(changed);
+
+  Json event = {{"update", record.update}, {"tick", json_number(record.tick)}};
+  Json changes = Json::object();
+  for (const std::string& id : changed) changes[id] = pictures_[id].version;
+  event["changed"] = changes;
+  Json applied = Json::array();
+  for (const AppliedEvent& a : record.applied) {
+    Json e = {{"event", a.event}, {"name", key_event_name(a.event)}};
+    Json effect = Json::object();
+    for (const auto& [token, value] : a.changes) effect[token_label(token)] = json_number(value);
+    e["changes"] = effect;
+    applied.push_back(std::move(e));
+  }
+  event["events"] = applied;
+  Json sent = Json::array(), sounds = Json::array();
+  for (const Json& call : record.calls) {
+    const std::string kind = call.value("call", "");
+    if (kind == "trigger_key_event")
+      sent.push_back({{"gauge", call["gauge"]}, {"event", call["event"]}, {"name", key_event_name(call["event"].get<UINT32>())}});
+    else if (kind == "PlaySoundA") sounds.push_back({{"gauge", call["gauge"]}, {"file", call["file"]}});
+  }
+  event["sent"] = sent;
+  event["sounds"] = sounds;
+  Json clicks = Json::array();
+  for (const ClickOutcome& c : record.clicks)
+    clicks.push_back({{"gauge", c.gauge}, {"x", json_number(c.gauge_x)}, {"y", json_number(c.gauge_y)}, {"rect", c.rect},
+                      {"cursor", cursor_name(c.cursor)}});
+  event["clicks"] = clicks;
+  // What moved since the last event: host variables (the tick aside) and named variables.
+  Json variables = Json::object();
+  for (const auto& [token, value] : sim_.tokens()) {
+    if (token == 1) continue;
+    auto it = sent_tokens_.find(token);
+    if (it != sent_tokens_.end() && (it->second == value || (std::isnan(it->second) && std::isnan(value)))) continue;
+    sent_tokens_[token] = value;
+    variables[token_label(token)] = json_number(value);
+  }
+  event["variables"] = variables;
+  Json named = Json::object();
+  std::set<std::string> present;
+  for (const auto& [name, v] : sim_.named()) {
+    present.insert(name);
+    const std::int32_t value = sim_.named_value(name).value_or(0);
+    auto it = sent_named_.find(name);
+    if (it != sent_named_.end() && it->second == value) continue;
+    sent_named_[name] = value;
+    named[name] = value;
+  }
+  for (auto it = sent_named_.begin(); it != sent_named_.end();)
+    if (!present.count(it->first)) named[it->first] = nullptr, it = sent_named_.erase(it);
+    else ++it;
+  event["named"] = named;
+  event["problems"] = record.problems;
+  if (source_ != FlightSource::steps)
+    event["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_}};
+  return event;
+}
+
+std::optional<Json> LivePanel::tick() {
+  if (paused_) return std::nullopt;
+  return run_update();
+}
+
+Json LivePanel::update_now() { return run_update(); }
+
+void LivePanel::set_rate(double rate) {
+  if (!std::isfinite(rate) || rate < kSlowestRate || rate > kFastestRate)
+    throw RequestError(400, "the rate is from 1 to 60 updates a second");
+  rate_ = rate;
+}
+
+void LivePanel::set_overlays(bool elements, bool mouse) {
+  if (elements == outline_elements_ && mouse == outline_mouse_) return;
+  outline_elements_ = elements;
+  outline_mouse_ = mouse;
+  remake_renderers();
+  std::vector<std::string> changed;
+  draw_and_compare(changed);
+}
+
+void LivePanel::set_flight(FlightSource source) {
+  if (source == FlightSource::replay && timeline_.moments.empty()) throw RequestError(409, "no timeline is loaded");
+  if (source != source_) flight_time_ = 0;
+  source_ = source;
+  replay_playing_ = source == FlightSource::replay;
+}
+
+void LivePanel::load_timeline(const std::string& text) {
+  if (text.size() > kMaxTimelineBody) throw RequestError(413, "the timeline is larger than 8 MB");
+  try {
+    timeline_ = parse_timeline(text);
+  } catch (const std::runtime_error& e) {
+    throw RequestError(400, e.what());
+  }
+  source_ = FlightSource::replay;
+  flight_time_ = 0;
+  replay_playing_ = true;
+}
+
+void LivePanel::set_replay(std::optional<bool> playing, std::optional<double> position) {
+  if (source_ != FlightSource::replay) throw RequestError(409, "no timeline is being replayed");
+  if (position) {
+    if (!std::isfinite(*position)) throw RequestError(400, "the position is a number of seconds");
+    flight_time_ = std::clamp(*position, 0.0, timeline_.duration());
+  }
+  if (playing) replay_playing_ = *playing;
+}
+
+GaugeInstance* LivePanel::gauge_named(const std::string& name) const { return panel_->find_gauge(name); }
+
+void LivePanel::check_steps(const std::vector<Step>& steps) const {
+  for (const Step& step : steps) {
+    if (auto* c = std::get_if<ClickStep>(&step)) {
+      if (!std::isfinite(c->x) || !std::isfinite(c->y)) throw RequestError(400, "a click is at a finite point");
+      if (!c->gauge.empty() && !gauge_named(c->gauge)) throw RequestError(404, "no gauge '" + c->gauge + "' on the panel");
+    } else if (std::holds_alternative<UpdateStep>(step) && !paused_)
+      throw RequestError(409, "the panel is running: pause it before stepping updates");
+  }
+}
+
+void LivePanel::apply_one(const Step& step, std::vector<Json>& events) {
+  if (auto* s = std::get_if<SetStep>(&step)) sim_.set_token(s->token, s->value);
+  else if (auto* n = std::get_if<NamedStep>(&step)) {
+    if (!sim_.set_named(n->name, n->value)) sim_.own_named(n->name, n->value);
+  } else if (auto* c = std::get_if<ClickStep>(&step)) {
+    if (c->gauge.empty()) panel_->click(c->x, c->y);
+    else panel_->click_gauge(c->gauge, c->x, c->y);
+  } else if (auto* u = std::get_if<UpdateStep>(&step)) {
+    for (int k = 0; k < u->count; ++k) events.push_back(run_update());
+  }
+}
+
+std::vector<Json> LivePanel::apply(const std::vector<Step>& steps) {
+  check_steps(steps);
+  std::vector<Json> events;
+  for (const Step& step : steps) apply_one(step, events);
+  return events;
+}
+
+Json LivePanel::variables_json() const {
+  Json variables = Json::object();
+  std::set<UINT32> named_tokens;
+  for (const TokenName& n : token_names()) {
+    named_tokens.insert(n.token);
+    variables[std::string(n.name)] = {{"token", n.token}, {"value", json_number(sim_.token(n.token))}, {"meaning", n.meaning}};
+  }
+  for (const auto& [token, value] : sim_.tokens())
+    if (!named_tokens.count(token)) variables[std::to_string(token)] = {{"token", token}, {"value", json_number(value)}};
+  return variables;
+}
+
+Json LivePanel::state() const {
+  Json s = {{"update", panel_->update_count()}, {"rate", rate_}, {"paused", paused_}};
+  s["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_},
+                 {"duration", source_ == FlightSource::replay ? timeline_.duration() : kDemoFlightSeconds}};
+  s["overlays"] = {{"elements", outline_elements_}, {"mouse", outline_mouse_}};
+  s["variables"] = variables_json();
+  Json named = Json::object();
+  for (const auto& [name, v] : sim_.named())
+    named[name] = {{"value", sim_.named_value(name).value_or(0)}, {"owner", v.owner}};
+  s["named"] = named;
+  Json windows = Json::array();
+  for (std::size_t w = 0; w < panel_->windows().size(); ++w) {
+    auto it = renderers_.find(static_cast<int>(w));
+    const render::Image* image = it != renderers_.end() ? &it->second->image() : nullptr;
+    windows.push_back({{"index", w}, {"name", panel_->windows()[w].name},
+                       {"width", image ? image->width() : panel_->windows()[w].width},
+                       {"height", image ? image->height() : panel_->windows()[w].height}});
+  }
+  s["windows"] = windows;
+  Json gauges = Json::array();
+  for (const auto& g : panel_->gauges()) {
+    auto p = pictures_.find(g->id);
+    auto r = reloads_.find(g->id);
+    gauges.push_back({{"id", g->id},
+                      {"module", g->module->name()},
+                      {"window", g->window},
+                      {"x", g->placement.x},
+                      {"y", g->placement.y},
+                      {"width", g->drawn_width()},
+                      {"height", g->drawn_height()},
+                      {"gauge_width", g->width},
+                      {"gauge_height", g->height},
+                      {"version", p != pictures_.end() ? p->second.version : 0},
+                      {"reloads", r != reloads_.end() ? r->second : 0}});
+  }
+  s["gauges"] = gauges;
+  s["reload_problems"] = reload_problems_;
+  return s;
+}
+
+Json LivePanel::inspect(const std::string& name) const {
+  GaugeInstance* g = gauge_named(name);
+  if (!g) throw RequestError(404, "no gauge '" + name + "' on the panel");
+  Json elements = Json::array();
+  for (std::size_t i = 0; i < g->elements.size(); ++i) {
+    const ELEMENT_HEADER* e = g->elements[i];
+    const ElementState& st = g->states[i];
+    Json values = Json::array();
+    for (int a = 0; a < st.axes; ++a) values.push_back(json_number(st.values[a]));
+    Json row = {{"index", i + 1},
+                {"kind", element_kind_name(e->element_type)},
+                {"x", e->position.x},
+                {"y", e->position.y},
+                {"values", values},
+                {"hidden", st.hidden}};
+    if (e->element_type == ELEMENT_TYPE_ICON) {
+      auto picture = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), st.values[0]);
+      row["picture"] = picture ? Json(*picture) : Json(nullptr);
+    } else
+      row["picture"] = e->resource_id;
+    if (e->element_type == ELEMENT_TYPE_STRING) row["text"] = st.text;
+    elements.push_back(std::move(row));
+  }
+  Json table = Json::array();
+  for (const auto& [token, value] : g->table_reads)
+    table.push_back({{"token", token}, {"name", token == 0 ? "" : token_label(token)}, {"value", json_number(value)}});
+  Json mouse = Json::array();
+  if (const MOUSERECT* rects = g->gauge().mouse_rect)
+    for (int i = 0; i < 256 && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
+      const MOUSERECT& r = rects[i];
+      mouse.push_back({{"index", i},
+                       {"type", r.rect_type == MOUSE_RECT_PARENT ? "parent" : r.rect_type == MOUSE_RECT_CHILD ? "child" : "other"},
+                       {"x", r.relative_box.x}, {"y", r.relative_box.y}, {"width", r.relative_box.size_x},
+                       {"height", r.relative_box.size_y}, {"cursor", cursor_name(r.cursor)}, {"flags", r.mouse_flags}});
+    }
+  auto r = reloads_.find(g->id);
+  return {{"id", g->id},       {"module", g->module->name()}, {"file", g->module->path().filename().string()},
+          {"window", g->window}, {"width", g->width},          {"height", g->height},
+          {"update", panel_->update_count()}, {"reloads", r != reloads_.end() ? r->second : 0},
+          {"elements", elements}, {"variable_table", table},   {"mouse", mouse}};
+}
+
+std::string LivePanel::cursor_at(int window, double x, double y) const {
+  return cursor_name(panel_->cursor_at(x, y, window));
+}
+
+const std::vector<std::uint8_t>& LivePanel::window_png(int window) {
+  auto it = renderers_.find(window);
+  if (it == renderers_.end()) throw RequestError(404, "the panel has no window " + std::to_string(window));
+  if (it->second->image().width() == 0) {
+    std::vector<std::string> changed;
+    draw_and_compare(changed);
+  }
+  auto& png = window_pngs_[window];
+  auto& made_at = window_png_update_[window];
+  if (png.empty() || made_at != panel_->update_count()) {
+    png = render::encode_png(it->second->image());
+    made_at = panel_->update_count();
+  }
+  return png;
+}
+
+const std::vector<std::uint8_t>& LivePanel::gauge_png(const std::string& name) {
+  GaugeInstance* g = gauge_named(name);
+  if (!g) throw RequestError(404, "no gauge '" + name + "' on the panel");
+  auto it = pictures_.find(g->id);
+  if (it == pictures_.end()) {
+    std::vector<std::string> changed;
+    draw_and_compare(changed);
+    it = pictures_.find(g->id);
+    if (it == pictures_.end()) throw RequestError(404, "gauge '" + name + "' is not on a drawn window");
+  }
+  Picture& p = it->second;
+  if (!p.png_current) {
+    p.png = render::encode_png(p.pixels);
+    p.png_current = true;
+  }
+  return p.png;
+}
+
+std::vector<Json> LivePanel::check_modules() {
+  std::vector<Json> events;
+  for (const std::filesystem::path& file : watch_.poll()) {
+    try {
+      const std::vector<std::string> ids = panel_->reload_module(file);
+      for (const std::string& id : ids) ++reloads_[id];
+      remake_renderers();
+      std::vector<std::string> changed;
+      draw_and_compare(changed);
+      std::erase_if(reload_problems_, [&](const std::string& p) { return p.rfind(file.filename().string(), 0) == 0; });
+      Json changes = Json::object();
+      for (const std::string& id : changed) changes[id] = pictures_[id].version;
+      events.push_back({{"reload", {{"file", file.filename().string()}, {"gauges", ids}}}, {"changed", changes}});
+    } catch (const std::exception& e) {
+      const std::string problem = file.filename().string() + ": " + e.what();
+      reload_problems_.push_back(problem);
+      events.push_back({{"reload_failed", {{"file", file.filename().string()}, {"error", e.what()}}}});
+      // A gauge that left the panel with its module no longer has a picture.
+      std::erase_if(pictures_, [&](const auto& p) { return !panel_->find_gauge(p.first); });
+    }
+  }
+  return events;
+}
+
+} // namespace kestrin::serve

@@ -1,0 +1,23 @@
+// kestrin-panel serve: the live panel page. The panel runs at the panel rate
+// and a browser at http://127.0.0.1:PORT/ shows it, drives its flight state,
+// clicks its gauges and follows what they do; modules rebuilt in the gauges
+// folder are reloaded as they change.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "live_panel.h"
+
+namespace kestrin::serve {
+
+struct ServeOptions {
+  std::string host = "127.0.0.1";
+  int port = 8018; // 0: any free port
+  LivePanelConfig panel;
+};
+
+// Serves until interrupted (Ctrl-C); returns the exit status.
+int run_serve(const ServeOptions& options);
+
+} // namespace kestrin::serve
