@@ -171,7 +171,8 @@ std::vector<Step> timeline_steps(const Timeline& timeline, double rate_hz) {
   const double period = 1.0 / rate_hz;
   const auto updates = static_cast<long>(std::floor(timeline.duration() / period + 1e-9)) + 1;
   for (long k = 0; k < updates; ++k) {
-    for (const auto& [token, value] : timeline.values_at(static_cast<double>(k) * period)) steps.push_back(SetStep{token, value});
+    for (const auto& [token, value] : timeline.values_at(static_cast<double>(k) * period))
+      steps.emplace_back(std::in_place_type<SetStep>, token, value);
     steps.push_back(UpdateStep{1});
   }
   return steps;

@@ -287,7 +287,7 @@ Json LivePanel::state() const {
   Json windows = Json::array();
   for (std::size_t w = 0; w < panel_->windows().size(); ++w) {
     auto it = renderers_.find(static_cast<int>(w));
-    const render::Image* image = it != renderers_.end() ? &it->second->image() : nullptr;
+    const render::Image* image = it != renderers_.end() && it->second->image().width() > 0 ? &it->second->image() : nullptr;
     windows.push_back({{"index", w}, {"name", panel_->windows()[w].name},
                        {"width", image ? image->width() : panel_->windows()[w].width},
                        {"height", image ? image->height() : panel_->windows()[w].height}});
@@ -408,11 +408,14 @@ std::vector<Json> LivePanel::check_modules() {
       for (const std::string& id : changed) changes[id] = pictures_[id].version;
       events.push_back({{"reload", {{"file", file.filename().string()}, {"gauges", ids}}}, {"changed", changes}});
     } catch (const std::exception& e) {
-      const std::string problem = file.filename().string() + ": " + e.what();
+      const std::string problem = file.filename().string() + " did not load; the old module runs on: " + e.what();
       reload_problems_.push_back(problem);
       events.push_back({{"reload_failed", {{"file", file.filename().string()}, {"error", e.what()}}}});
       // A gauge that left the panel with its module no longer has a picture.
       std::erase_if(pictures_, [&](const auto& p) { return !panel_->find_gauge(p.first); });
+      remake_renderers();
+      std::vector<std::string> changed;
+      draw_and_compare(changed);
     }
   }
   return events;

@@ -163,6 +163,7 @@ private:
           return HttpReply{200, std::string(f.content_type), std::string(f.content)};
         }
     }
+    if (p == "/favicon.ico") return HttpReply{204, "image/x-icon", ""};
     if (p == "/panel.png") {
       only(get);
       return png_reply(panel_.window_png(whole_number(t.query, "window", 0)));

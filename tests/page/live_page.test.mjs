@@ -1,0 +1,196 @@
+// The live panel page end to end: the workbench serves a copy of the gauges
+// folder on a free port, headless Chromium (Debian's, driven by
+// playwright-core) opens the page, clicks gauges as a gauge author would and
+// watches the pictures and the log follow; a module file replaced in the
+// folder is reloaded. The page as it ends is saved as live_page.png.
+//
+//   KESTRIN_PANEL     the workbench program
+//   KESTRIN_GAUGES    the modules to serve (copied first: the test replaces files)
+//   KESTRIN_ARTIFACTS where the screenshot goes
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const program = process.env.KESTRIN_PANEL;
+const sourceGauges = process.env.KESTRIN_GAUGES;
+const artifacts = process.env.KESTRIN_ARTIFACTS || os.tmpdir();
+const chromiumPath = process.env.KESTRIN_CHROMIUM || "/usr/bin/chromium";
+const suffix = fs.readdirSync(sourceGauges).some((f) => f.endsWith(".gau")) ? ".gau" : ".so";
+
+let server, base, browser, page, gauges;
+
+// Raw requests, so a path is sent exactly as written (fetch would tidy "/../").
+function request(method, target, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: "127.0.0.1", port: new URL(base).port, method, path: target }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => resolve({ status: res.statusCode, type: res.headers["content-type"], body: Buffer.concat(chunks) }));
+    });
+    req.on("error", reject);
+    req.setTimeout(10000, () => req.destroy(new Error("no answer in 10 s")));
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+const state = async () => JSON.parse((await request("GET", "/api/state")).body);
+const gaugePng = async (id) => (await request("GET", `/gauge/${id}.png`)).body;
+
+// Waits, a bounded number of times, for a condition the page or server reaches by itself.
+async function eventually(what, check, { tries = 100, every = 100 } = {}) {
+  for (let i = 0; i < tries; ++i) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, every));
+  }
+  assert.fail(`${what}: not within ${(tries * every) / 1000} s`);
+}
+
+// A click at a gauge's own pixel, through the page: the panel may be drawn scaled.
+async function clickGauge(module, gx, gy) {
+  const g = gauges.find((x) => x.module === module);
+  assert.ok(g, `${module} is on the panel`);
+  const box = await page.locator(`img[data-gauge="${g.id}"]`).boundingBox();
+  await page.mouse.click(box.x + ((gx + 0.5) * box.width) / g.gauge_width, box.y + ((gy + 0.5) * box.height) / g.gauge_height);
+  return g;
+}
+const logText = () => page.locator("#log").innerText();
+
+before(async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kestrin-page-"));
+  fs.cpSync(sourceGauges, folder, { recursive: true });
+  server = spawn(program, ["serve", "--port", "0", "--gauges", folder], { stdio: ["ignore", "pipe", "inherit"] });
+  server.folder = folder;
+  base = await new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) resolve(m[1]);
+    });
+    server.on("exit", (code) => reject(new Error(`the workbench stopped (${code}) before serving`)));
+    setTimeout(() => reject(new Error("no serving line in 20 s")), 20000);
+  });
+  gauges = (await state()).gauges;
+  browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
+  page = await browser.newPage({ viewport: { width: 1500, height: 1100 } });
+  page.on("pageerror", (e) => assert.fail(`the page threw: ${e.message}`));
+  await page.goto(base);
+  await page.waitForSelector("body[data-ready]", { timeout: 20000 });
+});
+
+after(async () => {
+  if (page) await page.screenshot({ path: path.join(artifacts, "live_page.png"), fullPage: true }).catch(() => {});
+  if (browser) await browser.close();
+  if (server) {
+    server.kill("SIGINT");
+    await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
+    fs.rmSync(server.folder, { recursive: true, force: true });
+  }
+});
+
+test("the page shows the panel: its picture and every gauge's over it", async () => {
+  assert.ok(gauges.length >= 2, "the built-in panel has its gauges");
+  await eventually("the panel picture", () => page.locator("#panel-base").evaluate((img) => img.complete && img.naturalWidth > 0));
+  for (const g of gauges)
+    await eventually(`${g.id}'s picture`, () =>
+      page.locator(`img[data-gauge="${g.id}"]`).evaluate((img) => img.complete && img.naturalWidth === img.width));
+  const png = await request("GET", "/panel.png");
+  assert.equal(png.status, 200);
+  assert.equal(png.type, "image/png");
+  assert.deepEqual([...png.body.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+});
+
+test("a click on the beacon switch moves its lever within a few updates and logs key event 66239", async () => {
+  const g = gauges.find((x) => x.module === "beacon_light_switch");
+  const before = await gaugePng(g.id);
+  const { update } = await state();
+  await clickGauge("beacon_light_switch", 5, 10);
+  await eventually("key event 66239 in the log", async () => (await logText()).includes("key event 66239"));
+  const s = await eventually("the beacon on", async () => {
+    const s = await state();
+    return s.variables.beacon_lights.value === 1 && s;
+  });
+  assert.ok(s.update - update <= 5, `the lever moved ${s.update - update} updates after the click`);
+  assert.ok(!before.equals(await gaugePng(g.id)), "the lever's picture changed");
+  await eventually("the page's beacon control follows", () => page.locator('input[data-var="beacon_lights"]').isChecked());
+});
+
+test('with "apu" at 2 a click on engine 1 start lights it and the starter events appear in the log', async () => {
+  const named = page.locator('input[data-named="apu"]');
+  await named.fill("2");
+  await named.press("Enter");
+  await named.blur();
+  await eventually("apu at 2", async () => (await state()).named.apu.value === 2);
+  const g = gauges.find((x) => x.module === "engine_1_start");
+  const dark = await gaugePng(g.id);
+  await clickGauge("engine_1_start", 12, 12);
+  await eventually("starter key event 66300 in the log", async () => (await logText()).includes("key event 66300"));
+  await eventually("the start button lit", async () => !dark.equals(await gaugePng(g.id)));
+  assert.ok((await state()).variables.engine_1_start_progress.value > 0, "the engine cranks");
+});
+
+test("moving the bank control changes the primary flight display's picture", async () => {
+  const pfd = gauges.find((x) => x.module === "pfd");
+  const level = await gaugePng(pfd.id);
+  const version = (await state()).gauges.find((x) => x.id === pfd.id).version;
+  await page.locator('input[type=range][data-var="bank"]').fill("25");
+  await eventually("bank at 25", async () => (await state()).variables.bank.value === 25);
+  await eventually("a new picture of the display", async () =>
+    Number(await page.locator(`img[data-gauge="${pfd.id}"]`).getAttribute("data-version")) > version);
+  assert.ok(!level.equals(await gaugePng(pfd.id)));
+});
+
+test("steps the server refuses change nothing", async () => {
+  const cases = [
+    ["a value that is not a number", '{"set": {"bank": "steep"}}', 400],
+    ["an unknown name", '{"set": {"flap_angle": 5}}', 400],
+    ["malformed JSON", '{"set": {"bank": ', 400],
+    ["a render step, which would write a file", '{"render": "/tmp/x.png"}', 400],
+    ["a click on a gauge not on the panel", '{"click": {"gauge": "nowhere", "x": 1, "y": 1}}', 404],
+    ["updates while running", '{"update": 2}', 409],
+    ["a body over the limit", JSON.stringify({ set: { bank: 1 }, pad: "x".repeat(20000) }), 413],
+  ];
+  const bank = (await state()).variables.bank.value;
+  for (const [what, body, status] of cases) {
+    const r = await request("POST", "/api/step", body);
+    assert.equal(r.status, status, what);
+    const text = r.body.toString();
+    assert.ok(!text.trim().includes("\n") && typeof JSON.parse(text).error === "string", `${what}: one-line JSON error`);
+  }
+  assert.equal((await state()).variables.bank.value, bank);
+});
+
+test("replacing a module file reloads it; a file that does not load leaves the old one running", async () => {
+  const g = gauges.find((x) => x.module === "stall_warning");
+  const file = path.join(server.folder, "stall_warning" + suffix);
+  // A rebuild: the new file is written beside and moved over the old one.
+  fs.copyFileSync(file, file + ".new");
+  fs.renameSync(file + ".new", file);
+  await eventually("reloaded in the log", async () => (await logText()).includes("reloaded stall_warning"));
+  assert.equal((await state()).gauges.find((x) => x.id === g.id).reloads, 1);
+  const beforeBroken = (await state()).update;
+
+  fs.writeFileSync(file + ".new", "not a module");
+  fs.renameSync(file + ".new", file);
+  await eventually("the failure on the page", async () => (await page.locator("#banner").innerText()).includes("did not load"));
+  const s = await state();
+  const still = s.gauges.find((x) => x.id === g.id);
+  assert.ok(still, "the gauge is still on the panel");
+  assert.equal(still.reloads, 1);
+  assert.ok(s.update > beforeBroken, "the panel runs on");
+  assert.equal((await request("GET", `/gauge/${g.id}.png`)).status, 200);
+});
+
+test("paths outside the served set are refused", async () => {
+  for (const target of ["/../etc/passwd", "/gauge/../../etc/passwd.png", "/%2e%2e/etc/passwd", "/gauge/..%2f..%2fpfd.png"]) {
+    const r = await request("GET", target);
+    assert.equal(r.status, 400, target);
+  }
+  assert.equal((await request("GET", "/gauge/no_such_module.png")).status, 404);
+});
