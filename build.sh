@@ -6,6 +6,7 @@
 # release a pilot installs, dist/kestrin-gauges-<version>.zip (tools/package.sh).
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
+#                      and the live page's (rate, core share, bytes a second, click to picture)
 #   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,7 +31,10 @@ package=$(tools/package.sh)
 echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png, the package in ${package#"$PWD"/}"
 
 case "${1:-}" in
-bench) build/native/dist/bin/kestrin_bench ;;
+bench)
+  build/native/dist/bin/kestrin_bench
+  node bench/live_page.mjs build/native/dist/bin/kestrin-panel build/native/dist/gauges
+  ;;
 golden)
   # Every test that compares a golden image writes its reference anew (and
   # passes); a test that fails for another reason does not stop the rewrite.

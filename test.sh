@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The same set-up and build as build.sh, then every test: the unit and
-# workbench tests, the artwork check, the Windows workbench under Wine, the
-# same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# every fuzz target for a bounded time (KESTRIN_FUZZ_SECONDS, default 30).
+# workbench tests, the artwork check, the live page in headless Chromium, the
+# Windows workbench under Wine, the same tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and every fuzz target for a bounded time
+# (KESTRIN_FUZZ_SECONDS, default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$(date +%s)
 
 ./build.sh
+# playwright-core for the live page's test, as the lock file pins it (it drives Debian's chromium).
+npm ci --prefix tests/page --no-audit --no-fund --loglevel=error
 
 export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
 stop_wine() { wineserver -k 2>/dev/null || true; }

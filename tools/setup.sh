@@ -14,7 +14,10 @@ packages=(
   zip unzip
   zlib1g-dev libz-mingw-w64-dev libpixman-1-dev
   clang libclang-rt-14-dev
+  libboost-dev chromium nodejs
 )
+# Debian's nodejs leaves npm to its own package; a Node.js that brings npm needs none.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -74,6 +74,10 @@ std::vector<std::string> split_csv_line(const std::string& line) {
     cell.erase(0, cell.find_first_not_of(' '));
     cells.push_back(cell);
   }
+  // A last cell left empty is still a cell.
+  std::string_view rest = line;
+  while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
+  if (!rest.empty() && rest.back() == ',') cells.emplace_back();
   return cells;
 }
 

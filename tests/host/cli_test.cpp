@@ -216,4 +216,19 @@ TEST(Cli, BadInputGetsOneClearLine) {
   }
 }
 
+TEST(Cli, ATimelinePlaysInTraceAtThePanelRate) {
+  // A recorded flight: the beacon goes on at half a second, a second long at 4 updates a second.
+  const auto file = std::filesystem::temp_directory_path() / "kestrin_cli_timeline.csv";
+  std::ofstream(file) << "t,beacon_lights\n0,0\n0.5,1\n1,1\n";
+  const CommandResult r = run("trace --no-cruise --gauge beacon_light_switch" + gauges + " --rate 4 --timeline " + file.string());
+  std::filesystem::remove(file);
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; (next = r.output.find('\n', at)) != std::string::npos; at = next + 1)
+    lines.push_back(r.output.substr(at, next - at));
+  ASSERT_EQ(lines.size(), 5u) << "updates at 0, 0.25, 0.5, 0.75 and 1 s";
+  EXPECT_NE(lines[1].find(R"("picture":4352)"), std::string::npos) << "lever down before 0.5 s";
+  EXPECT_NE(lines[2].find(R"("picture":4353)"), std::string::npos) << "lever up from 0.5 s";
+}
+
 } // namespace

@@ -1,0 +1,74 @@
+// Timelines: a recorded flight as JSON or CSV, its values between moments,
+// and the steps that fly it at the panel rate in trace and render.
+#include <gtest/gtest.h>
+
+#include "cli/timeline.h"
+#include "sim/token_names.h"
+
+namespace kestrin {
+namespace {
+
+UINT32 token(const char* name) { return *parse_token(name); }
+
+TEST(Timeline, JsonAndCsvSayTheSame) {
+  const Timeline json = parse_timeline(R"({"timeline": [{"t": 0, "set": {"bank": 0, "beacon_lights": 0}},
+                                                          {"t": 2, "set": {"bank": 20, "beacon_lights": 1}}]})");
+  const Timeline csv = parse_timeline("t,bank,beacon_lights\r\n0,0,0\r\n2, 20 ,1\r\n");
+  for (double t : {0.0, 0.5, 1.0, 2.0, 3.0}) EXPECT_EQ(json.values_at(t), csv.values_at(t)) << t;
+}
+
+TEST(Timeline, ValuesGlideAndSwitchesStep) {
+  const Timeline tl = parse_timeline("t,bank,beacon_lights,heading\n0,0,0,\n1,10,1,90\n3,30,0,\n");
+  struct Case {
+    double t, bank, beacon, heading;
+  };
+  // Before its first moment a value holds its first, after its last its last; heading is named only once.
+  const Case cases[] = {{0, 0, 0, 90}, {0.5, 5, 0, 90}, {0.99, 9.9, 0, 90}, {1, 10, 1, 90},
+                        {2, 20, 1, 90}, {3, 30, 0, 90},  {10, 30, 0, 90}};
+  for (const Case& c : cases) {
+    auto v = tl.values_at(c.t);
+    EXPECT_NEAR(v[token("bank")], c.bank, 1e-9) << c.t;
+    EXPECT_EQ(v[token("beacon_lights")], c.beacon) << c.t;
+    EXPECT_EQ(v[token("heading")], c.heading) << c.t;
+  }
+}
+
+TEST(Timeline, StepsFlyItAtThePanelRate) {
+  const Timeline tl = parse_timeline(R"({"timeline": [{"t": 0, "set": {"bank": 0}}, {"t": 1, "set": {"bank": 18}}]})");
+  const auto steps = timeline_steps(tl, 18);
+  ASSERT_EQ(steps.size(), 19u * 2) << "updates at 0, 1/18, ... 18/18 s, each after its value";
+  EXPECT_NEAR(std::get<SetStep>(steps[2]).value, 1.0, 1e-9);
+  EXPECT_EQ(std::get<UpdateStep>(steps[3]).count, 1);
+  EXPECT_NEAR(std::get<SetStep>(steps.end()[-2]).value, 18.0, 1e-9);
+}
+
+TEST(Timeline, BadFilesSayWhy) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"timeline": [{"t": 1}, {"t": 0}]})", "earlier than"},
+      {R"({"timeline": [{"t": -1}]})", "no time"},
+      {R"({"timeline": [{"t": 0, "set": {"flaps": 1}}]})", "unknown variable 'flaps'"},
+      {R"({"timeline": [{"t": 0, "set": {"bank": true}}]})", "expected a number"},
+      {R"({"timeline": []})", "no moments"},
+      {R"({"moments": []})", "expected {\"timeline\""},
+      {R"({"timeline": [)", "malformed JSON"},
+      {"time,bank\n0,1,2\n", "has 3 cells"},
+      {"bank,t\n", "starts with t"},
+      {"t,bank\n0,level\n", "not a number"},
+      {"", "empty"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_timeline(c.text);
+      ADD_FAILURE() << c.text << " was taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+}
+
+} // namespace
+} // namespace kestrin
