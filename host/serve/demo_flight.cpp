@@ -27,32 +27,28 @@ double wrap_360(double degrees) {
 
 std::map<UINT32, double> demo_flight_at(double time) {
   const double t = std::fmod(std::max(time, 0.0), kDemoFlightSeconds);
-  // Phases: roll 0-20 s, climbing turn 20-55 s, cruise 55-85 s, descending
-  // turn 85-105 s, approach on the glide slope 105-140 s, rollout to 150 s.
+  // Phases: roll 0-20 s, climbing turn 20-80 s to 3000 feet, cruise 80-110 s,
+  // descending turn 110-130 s to 2000 feet, approach on the glide slope
+  // 130-190 s, rollout to 200 s.
+  auto altitude_at = [](double s) {
+    double a = 3000 * ease(s, 20, 80);
+    a = lerp(a, 2000, ease(s, 110, 130));
+    return lerp(a, 0, ease(s, 130, 188));
+  };
   const double rotate = ease(t, 16, 22);
-  const double climb_turn = ease(t, 24, 50);
-  const double level_off = ease(t, 50, 60);
-  const double descend_turn = ease(t, 85, 105);
-  const double approach = ease(t, 105, 140);
-  const double flare = ease(t, 138, 142);
-  const double rollout = ease(t, 142, 150);
+  const double climb_turn = ease(t, 28, 75);
+  const double level_off = ease(t, 75, 85);
+  const double descend_turn = ease(t, 110, 130);
+  const double flare = ease(t, 185, 189);
+  const double rollout = ease(t, 189, 200);
 
   double airspeed = lerp(0, 150, ease(t, 0, 20));
-  airspeed = lerp(airspeed, 250, ease(t, 22, 60));
-  airspeed = lerp(airspeed, 150, ease(t, 85, 110));
+  airspeed = lerp(airspeed, 250, ease(t, 22, 80));
+  airspeed = lerp(airspeed, 150, ease(t, 105, 135));
   airspeed = lerp(airspeed, 0, rollout);
-
-  double altitude = 6000 * ease(t, 20, 60);
-  altitude = lerp(altitude, 2500, descend_turn);
-  altitude = lerp(altitude, 0, approach);
-
+  const double altitude = altitude_at(t);
   // Vertical speed: the slope of the altitude, in feet per minute.
   const double dt = 0.05;
-  auto altitude_at = [&](double s) {
-    double a = 6000 * ease(s, 20, 60);
-    a = lerp(a, 2500, ease(s, 85, 105));
-    return lerp(a, 0, ease(s, 105, 140));
-  };
   const double vertical_speed = (altitude_at(t + dt) - altitude_at(t - dt)) / (2 * dt) * 60;
 
   // Bank: right in the climbing turn, left in the descending one, a small sway in cruise.
@@ -63,9 +59,9 @@ std::map<UINT32, double> demo_flight_at(double time) {
                        4 * flare * (1 - rollout);
 
   // On the approach the needles come in: the localiser first, then the glide slope.
-  const double localiser = ease(t, 100, 120);
-  const double glide_slope = ease(t, 108, 125);
-  const double on_approach = t > 100 && t < 146 ? 1 : 0;
+  const double localiser = ease(t, 125, 145);
+  const double glide_slope = ease(t, 130, 150);
+  const double on_approach = t > 125 && t < 192 ? 1 : 0;
 
   std::map<UINT32, double> v;
   auto set = [&](const char* name, double value) { v[*parse_token(name)] = value; };
@@ -77,23 +73,23 @@ std::map<UINT32, double> demo_flight_at(double time) {
   set("slip", -bank * 0.8 * std::sin(t * 0.7) * 0.3);
   set("heading", heading);
   set("compass_heading", wrap_360(heading + 2 * std::sin(t * 0.5)));
-  set("selected_heading", t < 85 ? 180 : 270);
+  set("selected_heading", t < 110 ? 180 : 270);
   set("selected_course", 270);
   set("relative_bearing", wrap_360(270 - heading));
   set("lateral_deviation", lerp(lerp(90, -60, climb_turn), 0, localiser));
   set("vertical_deviation", lerp(100, 0, glide_slope));
   set("glide_slope_valid", on_approach);
-  set("nav_distance", std::max(0.0, lerp(30, 0.5, ease(t, 60, 140))));
-  set("selected_altitude", t < 85 ? 6000 : 2500);
-  set("altitude_hold_value", t < 85 ? 6000 : 2500);
-  set("selected_airspeed", t < 85 ? 250 : 150);
+  set("nav_distance", std::max(0.0, lerp(30, 0.5, ease(t, 80, 190))));
+  set("selected_altitude", t < 110 ? 3000 : 2000);
+  set("altitude_hold_value", t < 110 ? 3000 : 2000);
+  set("selected_airspeed", t < 110 ? 250 : 150);
   set("selected_mach", 0.45);
-  set("autopilot_engaged", t > 30 && t < 140 ? 1 : 0);
-  set("autothrottle", t > 30 && t < 140 ? 1 : 0);
-  set("heading_mode", t > 30 && t < 100 ? 1 : 0);
-  set("nav_mode", t >= 100 && t < 140 ? 1 : 0);
-  set("altitude_hold", (t > 60 && t < 85) ? 1 : 0);
-  set("speed_hold", t > 30 && t < 140 ? 1 : 0);
+  set("autopilot_engaged", t > 30 && t < 185 ? 1 : 0);
+  set("autothrottle", t > 30 && t < 185 ? 1 : 0);
+  set("heading_mode", t > 30 && t < 125 ? 1 : 0);
+  set("nav_mode", t >= 125 && t < 185 ? 1 : 0);
+  set("altitude_hold", (t > 85 && t < 110) ? 1 : 0);
+  set("speed_hold", t > 30 && t < 185 ? 1 : 0);
   set("stall_warning", 0);
   return v;
 }

@@ -11,7 +11,7 @@
 namespace kestrin::serve {
 
 // Seconds the circuit takes before it starts again.
-constexpr double kDemoFlightSeconds = 150;
+constexpr double kDemoFlightSeconds = 200;
 
 // The host variables of the demo at time t (seconds; any t, the circuit repeats).
 std::map<UINT32, double> demo_flight_at(double t);

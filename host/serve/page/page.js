@@ -98,7 +98,8 @@ function buildControls() {
       number.onfocus = () => (editing = name);
       number.onblur = () => (editing = null);
       fs.append(row);
-      controls.set(name, { row, range, number, token: v.token });
+      const decimals = Math.max(0, -Math.floor(Math.log10(stepSize) + 1e-9));
+      controls.set(name, { row, range, number, token: v.token, decimals });
     }
     if (flags.children.length) fs.append(flags);
     aside.append(fs);
@@ -114,7 +115,7 @@ function showVariable(name, value) {
   if (c.check) c.check.checked = Number(value) !== 0;
   else {
     c.range.value = value;
-    c.number.value = typeof value === "number" ? +value.toFixed(4) : value;
+    c.number.value = typeof value === "number" ? +value.toFixed(c.decimals) : value;
   }
   c.row.classList.add("changed");
   clearTimeout(c.timer);
