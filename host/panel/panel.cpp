@@ -407,9 +407,13 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
     if (ec) throw LoadError(path.string() + ": cannot read the new file: " + ec.message());
     try {
       GaugeModule::load(trial, panel_service_table());
-    } catch (...) {
+    } catch (const LoadError& e) {
       std::filesystem::remove(trial, ec);
-      throw;
+      // Name the file that was rebuilt, not the copy it was tried from.
+      std::string why = e.what();
+      for (auto at = why.find(trial.string()); at != std::string::npos; at = why.find(trial.string()))
+        why.replace(at, trial.string().size(), path.string());
+      throw LoadError(why);
     }
     std::filesystem::remove(trial, ec);
   }

@@ -84,12 +84,13 @@ before(async () => {
   await page.waitForSelector("body[data-ready]", { timeout: 20000 });
 });
 
+const stopped = () => new Promise((r) => (server.exitCode !== null || server.signalCode !== null ? r() : server.on("exit", r)));
+
 after(async () => {
-  if (page) await page.screenshot({ path: path.join(artifacts, "live_page.png"), fullPage: true }).catch(() => {});
   if (browser) await browser.close();
   if (server) {
-    server.kill("SIGINT");
-    await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
+    if (server.exitCode === null) server.kill("SIGKILL");
+    await stopped();
     fs.rmSync(server.folder, { recursive: true, force: true });
   }
 });
@@ -193,4 +194,14 @@ test("paths outside the served set are refused", async () => {
     assert.equal(r.status, 400, target);
   }
   assert.equal((await request("GET", "/gauge/no_such_module.png")).status, 404);
+});
+
+test("the page as a gauge author leaves it, and Ctrl-C stops the workbench cleanly", async () => {
+  await page.locator("#outline-mouse").check();
+  await page.locator("#inspect-gauge").selectOption({ label: gauges.find((g) => g.module === "pfd").id + " · pfd" });
+  await eventually("the inspector", async () => (await page.locator("#inspect-body table").count()) > 0);
+  await page.screenshot({ path: path.join(artifacts, "live_page.png"), fullPage: true });
+  server.kill("SIGINT");
+  await stopped();
+  assert.equal(server.exitCode, 0);
 });
