@@ -150,7 +150,7 @@ private:
 
   HttpReply handle(const HttpRequest& r) {
     const Target t = parse_target(r.target);
-    const bool get = r.method == "GET" || r.method == "HEAD", post = r.method == "POST";
+    const bool get = r.method == "GET", post = r.method == "POST";
     auto only = [&](bool allowed) {
       if (!allowed) throw RequestError(405, r.method + " is not taken at " + t.path);
     };
