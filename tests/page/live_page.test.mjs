@@ -196,6 +196,21 @@ test("paths outside the served set are refused", async () => {
   assert.equal((await request("GET", "/gauge/no_such_module.png")).status, 404);
 });
 
+test("a timeline file replays on the page and the position slider moves it", async () => {
+  await page.locator("#replay-file").setInputFiles({
+    name: "turn.csv", mimeType: "text/csv", buffer: Buffer.from("t,bank,heading\n0,0,90\n2,30,120\n"),
+  });
+  await eventually("the replay playing", async () => (await state()).flight.source === "replay");
+  await page.locator("#replay-play").click(); // pause it where it is
+  await eventually("the replay paused", async () => !(await state()).flight.playing);
+  await page.locator("#replay-position").fill("1");
+  await eventually("bank half way at 1 s", async () => Math.abs((await state()).variables.bank.value - 15) < 1e-6);
+  assert.equal(await page.locator('input[type=number][data-value="bank"]').inputValue(), "15");
+  await page.locator("#demo").click(); // the demo takes over from the replay
+  await eventually("the demo flying", async () => (await state()).flight.source === "demo");
+  await page.locator("#demo").click();
+});
+
 test("the page as a gauge author leaves it, and Ctrl-C stops the workbench cleanly", async () => {
   await page.locator("#outline-mouse").check();
   await page.locator("#inspect-gauge").selectOption({ label: gauges.find((g) => g.module === "pfd").id + " · pfd" });
