@@ -345,7 +345,10 @@ Json LivePanel::inspect(const std::string& name) const {
     for (int i = 0; i < 256 && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
       const MOUSERECT& r = rects[i];
       mouse.push_back({{"index", i},
-                       {"type", r.rect_type == MOUSE_RECT_PARENT ? "parent" : r.rect_type == MOUSE_RECT_CHILD ? "child" : "other"},
+                       {"type", r.rect_type == MOUSE_RECT_PARENT       ? "parent"
+                                : r.rect_type == MOUSE_RECT_CHILD      ? "child"
+                                : r.rect_type == MOUSE_RECT_END_PARENT ? "end of parent"
+                                                                       : "other"},
                        {"x", r.relative_box.x}, {"y", r.relative_box.y}, {"width", r.relative_box.size_x},
                        {"height", r.relative_box.size_y}, {"cursor", cursor_name(r.cursor)}, {"flags", r.mouse_flags}});
     }

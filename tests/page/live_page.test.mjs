@@ -122,6 +122,18 @@ test("a click on the beacon switch moves its lever within a few updates and logs
   await eventually("the page's beacon control follows", () => page.locator('input[data-var="beacon_lights"]').isChecked());
 });
 
+test("hovering a child mouse rectangle shows its cursor", async () => {
+  const cases = [["beacon_light_switch", 5, 10, "hand", "pointer"], ["combi", 24, 175, "up_arrow", "n-resize"],
+                 ["combi", 5, 175, "down_arrow", "s-resize"]];
+  for (const [module, gx, gy, cursor, css] of cases) {
+    const g = gauges.find((x) => x.module === module);
+    const box = await page.locator(`img[data-gauge="${g.id}"]`).boundingBox();
+    await page.mouse.move(box.x + ((gx + 0.5) * box.width) / g.gauge_width, box.y + ((gy + 0.5) * box.height) / g.gauge_height);
+    await eventually(`the ${cursor} cursor over ${module}`, async () => (await page.locator("#panel").getAttribute("data-cursor")) === cursor);
+    assert.equal(await page.locator("#panel").evaluate((el) => el.style.cursor), css);
+  }
+});
+
 test('with "apu" at 2 a click on engine 1 start lights it and the starter events appear in the log', async () => {
   const named = page.locator('input[data-named="apu"]');
   await named.fill("2");
