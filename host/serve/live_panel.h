@@ -61,6 +61,8 @@ public:
   void set_flight(FlightSource source); // demo or steps; replay via load_timeline
   void load_timeline(const std::string& text); // throws RequestError; starts replay at 0, playing
   void set_replay(std::optional<bool> playing, std::optional<double> position);
+  FlightSource flight() const { return source_; }
+  bool has_timeline() const { return !timeline_.moments.empty(); }
 
   Json state() const;
   Json inspect(const std::string& gauge) const; // throws RequestError (404)

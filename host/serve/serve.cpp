@@ -4,6 +4,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -198,7 +199,14 @@ private:
     if (p == "/api/control") {
       only(post);
       const Controls c = parse_controls(r.body);
-      if (c.rate) panel_.set_rate(*c.rate); // the one that can still refuse: first
+      // What could still be refused is checked before anything changes.
+      if (c.rate && !(*c.rate >= 1 && *c.rate <= 60)) throw RequestError(400, "the rate is from 1 to 60 updates a second");
+      const FlightSource flight = c.flight.value_or(panel_.flight());
+      if (flight == FlightSource::replay && !panel_.has_timeline()) throw RequestError(409, "no timeline is loaded");
+      if ((c.replay_playing || c.replay_position) && flight != FlightSource::replay)
+        throw RequestError(409, "no timeline is being replayed");
+      if (c.replay_position && !std::isfinite(*c.replay_position)) throw RequestError(400, "the position is a number of seconds");
+      if (c.rate) panel_.set_rate(*c.rate);
       if (c.flight) panel_.set_flight(*c.flight);
       if (c.replay_playing || c.replay_position) panel_.set_replay(c.replay_playing, c.replay_position);
       if (c.paused) panel_.set_paused(*c.paused);
