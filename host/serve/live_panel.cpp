@@ -286,11 +286,8 @@ Json LivePanel::state() const {
   s["named"] = named;
   Json windows = Json::array();
   for (std::size_t w = 0; w < panel_->windows().size(); ++w) {
-    auto it = renderers_.find(static_cast<int>(w));
-    const render::Image* image = it != renderers_.end() && it->second->image().width() > 0 ? &it->second->image() : nullptr;
-    windows.push_back({{"index", w}, {"name", panel_->windows()[w].name},
-                       {"width", image ? image->width() : panel_->windows()[w].width},
-                       {"height", image ? image->height() : panel_->windows()[w].height}});
+    const auto [width, height] = panel_->window_size(static_cast<int>(w));
+    windows.push_back({{"index", w}, {"name", panel_->windows()[w].name}, {"width", width}, {"height", height}});
   }
   s["windows"] = windows;
   Json gauges = Json::array();
@@ -311,6 +308,7 @@ Json LivePanel::state() const {
   }
   s["gauges"] = gauges;
   s["reload_problems"] = reload_problems_;
+  s["warnings"] = panel_->warnings();
   return s;
 }
 

@@ -360,7 +360,10 @@ function applyState(s) {
     JSON.stringify(s.gauges.map((g) => [g.id, g.window, g.x, g.y, g.width, g.height]));
   const first = !state;
   state = s;
-  if (first) buildControls();
+  if (first) {
+    buildControls();
+    for (const w of s.warnings || []) log(null, "problem", w);
+  }
   if (layoutChanged) {
     const pick = $("window");
     pick.textContent = "";
