@@ -226,7 +226,7 @@ TEST(Cli, ATimelinePlaysInTraceAtThePanelRate) {
   std::vector<std::string> lines;
   for (std::size_t at = 0, next; (next = r.output.find('\n', at)) != std::string::npos; at = next + 1)
     lines.push_back(r.output.substr(at, next - at));
-  ASSERT_EQ(lines.size(), 5u) << "updates at 0, 0.25, 0.5, 0.75 and 1 s";
+  ASSERT_EQ(lines.size(), 6u) << "updates at 0, 0.25, 0.5, 0.75 and 1 s, then the kill";
   EXPECT_NE(lines[1].find(R"("picture":4352)"), std::string::npos) << "lever down before 0.5 s";
   EXPECT_NE(lines[2].find(R"("picture":4353)"), std::string::npos) << "lever up from 0.5 s";
 }
