@@ -304,6 +304,10 @@ Json LivePanel::state() const {
                       {"gauge_width", g->width},
                       {"gauge_height", g->height},
                       {"version", p != pictures_.end() ? p->second.version : 0},
+                      // Where its picture lies on the window: the gauge as far as the window shows it.
+                      {"picture", p != pictures_.end() ? Json{{"x", p->second.rect.x0}, {"y", p->second.rect.y0},
+                                                             {"width", p->second.rect.width()}, {"height", p->second.rect.height()}}
+                                                       : Json(nullptr)},
                       {"reloads", r != reloads_.end() ? r->second : 0}});
   }
   s["gauges"] = gauges;

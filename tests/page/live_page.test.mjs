@@ -51,12 +51,17 @@ async function eventually(what, check, { tries = 100, every = 100 } = {}) {
   assert.fail(`${what}: not within ${(tries * every) / 1000} s`);
 }
 
-// A click at a gauge's own pixel, through the page: the panel may be drawn scaled.
-async function clickGauge(module, gx, gy) {
+// The page point over a gauge's own pixel: the panel may be drawn scaled, the gauge at another size.
+async function pointOver(module, gx, gy) {
   const g = gauges.find((x) => x.module === module);
   assert.ok(g, `${module} is on the panel`);
-  const box = await page.locator(`img[data-gauge="${g.id}"]`).boundingBox();
-  await page.mouse.click(box.x + ((gx + 0.5) * box.width) / g.gauge_width, box.y + ((gy + 0.5) * box.height) / g.gauge_height);
+  const box = await page.locator("#panel").boundingBox();
+  const scale = box.width / (await state()).windows[g.window].width;
+  return [g, box.x + (g.x + ((gx + 0.5) * g.width) / g.gauge_width) * scale, box.y + (g.y + ((gy + 0.5) * g.height) / g.gauge_height) * scale];
+}
+async function clickGauge(module, gx, gy) {
+  const [g, x, y] = await pointOver(module, gx, gy);
+  await page.mouse.click(x, y);
   return g;
 }
 const logText = () => page.locator("#log").innerText();
@@ -126,9 +131,8 @@ test("hovering a child mouse rectangle shows its cursor", async () => {
   const cases = [["beacon_light_switch", 5, 10, "hand", "pointer"], ["combi", 24, 175, "up_arrow", "n-resize"],
                  ["combi", 5, 175, "down_arrow", "s-resize"]];
   for (const [module, gx, gy, cursor, css] of cases) {
-    const g = gauges.find((x) => x.module === module);
-    const box = await page.locator(`img[data-gauge="${g.id}"]`).boundingBox();
-    await page.mouse.move(box.x + ((gx + 0.5) * box.width) / g.gauge_width, box.y + ((gy + 0.5) * box.height) / g.gauge_height);
+    const [, x, y] = await pointOver(module, gx, gy);
+    await page.mouse.move(x, y);
     await eventually(`the ${cursor} cursor over ${module}`, async () => (await page.locator("#panel").getAttribute("data-cursor")) === cursor);
     assert.equal(await page.locator("#panel").evaluate((el) => el.style.cursor), css);
   }

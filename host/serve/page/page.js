@@ -157,13 +157,14 @@ function buildPanel() {
   $("panel-base").width = w.width;
   $("panel-base").height = w.height;
   for (const g of gaugesOnWindow()) {
+    if (!g.picture) continue; // wholly outside its window
     const img = new Image();
     img.dataset.gauge = g.id;
     img.dataset.module = g.module;
-    img.style.left = g.x + "px";
-    img.style.top = g.y + "px";
-    img.width = g.width;
-    img.height = g.height;
+    img.style.left = g.picture.x + "px";
+    img.style.top = g.picture.y + "px";
+    img.width = g.picture.width;
+    img.height = g.picture.height;
     img.alt = g.module;
     panel.append(img);
     const entry = { img, version: -1, loading: false, wanted: g.version };
@@ -202,7 +203,8 @@ function fitPanel() {
   panel.style.height = w.height + "px";
   panel.style.transform = `scale(${scale})`;
   panel.dataset.scale = scale;
-  area.style.height = w.height * scale + 30 + "px";
+  $("panel-frame").style.width = w.width * scale + 2 + "px";
+  $("panel-frame").style.height = w.height * scale + 2 + "px";
 }
 
 // The panel pixel under a pointer event, whatever the page's scale.
@@ -356,8 +358,8 @@ function recordEvent(e) {
 // --- State and events -----------------------------------------------------
 
 function applyState(s) {
-  const layoutChanged = !state || JSON.stringify(state.gauges.map((g) => [g.id, g.window, g.x, g.y, g.width, g.height])) !==
-    JSON.stringify(s.gauges.map((g) => [g.id, g.window, g.x, g.y, g.width, g.height]));
+  const layout = (st) => JSON.stringify([st.windows, st.gauges.map((g) => [g.id, g.window, g.x, g.y, g.width, g.height, g.picture])]);
+  const layoutChanged = !state || layout(state) !== layout(s);
   const first = !state;
   state = s;
   if (first) {
