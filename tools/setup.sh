@@ -2,7 +2,9 @@
 # Installs what building and testing Kestrin needs on Debian 12, if missing:
 # the native toolchain and libraries, the mingw-w64 cross toolchain for the
 # 32-bit Windows modules, Wine (32-bit, so the i386 architecture) to run the
-# Windows workbench in the tests, and zip for the release package.
+# Windows workbench in the tests, zip for the release package, Boost (Beast
+# and Asio, header-only) for the live page's server, Chromium and Node.js for
+# its end-to-end test.
 set -euo pipefail
 
 packages=(
