@@ -115,14 +115,14 @@ test("the page shows the panel: its picture and every gauge's over it", async ()
 test("a click on the beacon switch moves its lever within a few updates and logs key event 66239", async () => {
   const g = gauges.find((x) => x.module === "beacon_light_switch");
   const before = await gaugePng(g.id);
-  const { update } = await state();
   await clickGauge("beacon_light_switch", 5, 10);
   await eventually("key event 66239 in the log", async () => (await logText()).includes("key event 66239"));
-  const s = await eventually("the beacon on", async () => {
-    const s = await state();
-    return s.variables.beacon_lights.value === 1 && s;
-  });
-  assert.ok(s.update - update <= 5, `the lever moved ${s.update - update} updates after the click`);
+  await eventually("the beacon on", async () => (await state()).variables.beacon_lights.value === 1);
+  // The log numbers each line with its update: the click's and the key event's.
+  const lines = await page.locator("#log li").allInnerTexts();
+  const at = (what) => Number(lines.find((l) => l.includes(what)).match(/#(\d+)/)[1]);
+  const clicked = at("click " + g.id), applied = at("key event 66239");
+  assert.ok(applied - clicked >= 0 && applied - clicked <= 3, `key event applied ${applied - clicked} updates after the click`);
   assert.ok(!before.equals(await gaugePng(g.id)), "the lever's picture changed");
   await eventually("the page's beacon control follows", () => page.locator('input[data-var="beacon_lights"]').isChecked());
 });
