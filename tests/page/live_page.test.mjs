@@ -227,6 +227,27 @@ test("a timeline file replays on the page and the position slider moves it", asy
   await page.locator("#demo").click();
 });
 
+test("a flight recorded on the page saves as a timeline that replays", async () => {
+  await page.locator("#demo").click();
+  await eventually("the demo flying", async () => (await state()).flight.source === "demo");
+  await page.locator("#record").click();
+  await new Promise((r) => setTimeout(r, 2000));
+  const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#record").click()]);
+  await page.locator("#demo").click();
+  const file = await download.path();
+  const timeline = JSON.parse(fs.readFileSync(file, "utf8")).timeline;
+  assert.ok(timeline.length > 10 && timeline.at(-1).t > 1.5, `${timeline.length} moments over ${timeline.at(-1).t} s`);
+  assert.ok(timeline.some((m) => "airspeed" in m.set && m.t > 0), "the demo's airspeed is in it");
+  await page.locator("#replay-file").setInputFiles(file);
+  await eventually("the recording replaying", async () => {
+    const f = (await state()).flight;
+    return f.source === "replay" && Math.abs(f.duration - timeline.at(-1).t) < 1e-6;
+  });
+  await page.locator("#demo").click(); // back to the demo, then to the page's own steps
+  await page.locator("#demo").click();
+  await eventually("flying by steps again", async () => (await state()).flight.source === "steps");
+});
+
 test("the page as a gauge author leaves it, and Ctrl-C stops the workbench cleanly", async () => {
   await page.locator("#outline-mouse").check();
   await page.locator("#inspect-gauge").selectOption({ label: gauges.find((g) => g.module === "pfd").id + " · pfd" });
