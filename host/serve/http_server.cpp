@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kMaxHeader = 16 * 1024;
 constexpr std::size_t kMaxQueuedEvents = 512;
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
+// Connections at once, stream clients included: a page needs a handful.
+constexpr std::size_t kMaxConnections = 64;
 
 } // namespace
 
@@ -39,6 +41,7 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   Handler handler;
   std::list<std::shared_ptr<StreamClient>> clients;
   std::uint64_t bytes = 0;
+  std::size_t sessions = 0; // connections reading or writing an answer
   bool open = true;
 
   void accept();
@@ -56,7 +59,10 @@ namespace {
 // One connection: requests one after another until it closes.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server) : stream_(std::move(socket)), server_(std::move(server)) {}
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server) : stream_(std::move(socket)), server_(std::move(server)) {
+    ++server_->sessions;
+  }
+  ~Session() { --server_->sessions; }
 
   void read() {
     parser_.emplace();
@@ -152,7 +158,8 @@ private:
 void HttpServer::State::accept() {
   acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (!self->open) return;
-    if (!ec) std::make_shared<Session>(std::move(socket), self)->read();
+    if (!ec && self->sessions + self->clients.size() < kMaxConnections) std::make_shared<Session>(std::move(socket), self)->read();
+    // Beyond the limit the socket closes unanswered as it goes out of scope.
     self->accept();
   });
 }
