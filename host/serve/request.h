@@ -31,8 +31,8 @@ private:
 // The largest body a step takes, and a timeline upload.
 constexpr std::size_t kMaxStepBody = 16 * 1024;
 constexpr std::size_t kMaxTimelineBody = 8 * 1024 * 1024;
-// The most updates one step may ask for.
-constexpr int kMaxUpdatesPerStep = 1000;
+// The most updates one step may ask for: the server answers nothing else meanwhile.
+constexpr int kMaxUpdatesPerStep = 200; // about two seconds of drawing
 
 struct Target {
   std::string path; // percent-decoded, starting with '/'

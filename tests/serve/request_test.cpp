@@ -71,7 +71,7 @@ TEST(Request, BadStepsAreRefusedWithTheirStatus) {
       {R"({"warp": 9})", 400, "unknown script step"},
       {R"({"render": "/etc/x.png"})", 400, "writes a file"},
       {R"({"update": 0})", 400, "from 1 to"},
-      {R"({"update": 1000000})", 400, "from 1 to"},
+      {R"({"update": 201})", 400, "from 1 to 200"},
       {R"({"click": {"gauge": "pfd"}})", 400, ""},
       {std::string(R"({"set": {"bank": 1}, "pad": ")") + std::string(kMaxStepBody, 'x') + "\"}", 413, "longer than"},
   };
