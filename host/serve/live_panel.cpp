@@ -361,6 +361,12 @@ Json LivePanel::inspect(const std::string& name) const {
           {"elements", elements}, {"variable_table", table},   {"mouse", mouse}};
 }
 
+int LivePanel::window_named(const std::string& spec) const {
+  const int w = find_window(panel_->windows(), spec);
+  if (w < 0) throw RequestError(404, "the panel has no window '" + spec + "'");
+  return w;
+}
+
 std::string LivePanel::cursor_at(int window, double x, double y) const {
   return cursor_name(panel_->cursor_at(x, y, window));
 }

@@ -67,6 +67,8 @@ public:
   Json state() const;
   Json inspect(const std::string& gauge) const; // throws RequestError (404)
   std::string cursor_at(int window, double x, double y) const;
+  // A window by number (2 is Window02) or name (vc01, VCockpit01); throws RequestError (404).
+  int window_named(const std::string& spec) const;
 
   // PNG bytes of a window or of one gauge as last drawn; throws RequestError (404).
   const std::vector<std::uint8_t>& window_png(int window);

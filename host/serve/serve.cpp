@@ -21,16 +21,10 @@ namespace {
 
 constexpr auto kModulePoll = std::chrono::milliseconds(500);
 
-int whole_number(const std::map<std::string, std::string>& query, const std::string& key, int fallback) {
-  auto it = query.find(key);
-  if (it == query.end()) return fallback;
-  try {
-    const double v = parse_value(it->second, key);
-    if (v != static_cast<int>(v)) throw std::runtime_error("");
-    return static_cast<int>(v);
-  } catch (const std::exception&) {
-    throw RequestError(400, key + " takes a whole number");
-  }
+// ?window=: a number or a window's name; the first window when it is not given.
+int window_of(const LivePanel& panel, const std::map<std::string, std::string>& query) {
+  auto it = query.find("window");
+  return it == query.end() ? 0 : panel.window_named(it->second);
 }
 
 double number(const std::map<std::string, std::string>& query, const std::string& key) {
@@ -167,7 +161,7 @@ private:
     if (p == "/favicon.ico") return HttpReply{204, "image/x-icon", ""};
     if (p == "/panel.png") {
       only(get);
-      return png_reply(panel_.window_png(whole_number(t.query, "window", 0)));
+      return png_reply(panel_.window_png(window_of(panel_, t.query)));
     }
     if (p.rfind("/gauge/", 0) == 0 && p.size() > 11 && p.ends_with(".png")) {
       only(get);
@@ -185,7 +179,7 @@ private:
     }
     if (p == "/api/cursor") {
       only(get);
-      return json_reply({{"cursor", panel_.cursor_at(whole_number(t.query, "window", 0), number(t.query, "x"), number(t.query, "y"))}});
+      return json_reply({{"cursor", panel_.cursor_at(window_of(panel_, t.query), number(t.query, "x"), number(t.query, "y"))}});
     }
     if (p == "/api/step") {
       only(post);
