@@ -223,8 +223,10 @@ test("a timeline file replays on the page and the position slider moves it", asy
   await eventually("bank half way at 1 s", async () => Math.abs((await state()).variables.bank.value - 15) < 1e-6);
   assert.equal(await page.locator('input[type=number][data-value="bank"]').inputValue(), "15");
   await page.locator("#demo").click(); // the demo takes over from the replay
-  await eventually("the demo flying", async () => (await state()).flight.source === "demo");
+  await eventually("the demo flying", async () => (await page.locator("#demo").innerText()) === "Stop demo");
   await page.locator("#demo").click();
+  await eventually("the page flying by steps", async () =>
+    (await state()).flight.source === "steps" && (await page.locator("#demo").innerText()) === "Demo flight");
 });
 
 test("a flight recorded on the page saves as a timeline that replays", async () => {
@@ -233,7 +235,6 @@ test("a flight recorded on the page saves as a timeline that replays", async () 
   await page.locator("#record").click();
   await new Promise((r) => setTimeout(r, 2000));
   const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#record").click()]);
-  await page.locator("#demo").click();
   const file = await download.path();
   const timeline = JSON.parse(fs.readFileSync(file, "utf8")).timeline;
   assert.ok(timeline.length > 10 && timeline.at(-1).t > 1.5, `${timeline.length} moments over ${timeline.at(-1).t} s`);
@@ -243,7 +244,8 @@ test("a flight recorded on the page saves as a timeline that replays", async () 
     const f = (await state()).flight;
     return f.source === "replay" && Math.abs(f.duration - timeline.at(-1).t) < 1e-6;
   });
-  await page.locator("#demo").click(); // back to the demo, then to the page's own steps
+  await page.locator("#demo").click(); // the demo takes over from the replay; a click more stops it
+  await eventually("the demo flying", async () => (await page.locator("#demo").innerText()) === "Stop demo");
   await page.locator("#demo").click();
   await eventually("flying by steps again", async () => (await state()).flight.source === "steps");
 });

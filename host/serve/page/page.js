@@ -425,7 +425,8 @@ function onEvent(e) {
     showVariable(name, value);
   }
   for (const [name, value] of Object.entries(e.named || {})) showNamed(name, value);
-  if (e.flight) Object.assign(state.flight, e.flight);
+  // An update without a flight was flown by steps: the latest update says what flies.
+  Object.assign(state.flight, e.flight || { source: "steps", playing: false });
   logEvent(e);
   if (recording) recordEvent(e);
   if (inspected && (e.update % 4 === 0 || Object.keys(e.changed || {}).includes(inspected))) refreshInspector();
