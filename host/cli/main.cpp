@@ -7,6 +7,7 @@
 //   kestrin-panel check PANEL.CFG [--gauges DIR]
 //   kestrin-panel trace [panel options] [steps] [--elements] [-o FILE]
 //   kestrin-panel render [panel options] [steps] [drawing options] [-o FILE.png]
+//   kestrin-panel serve [panel options] [steps] [drawing options] [--port N] [--host ADDR] [--rate HZ]
 //   kestrin-panel VERB --help
 #include <cstdio>
 #if defined(_WIN32)
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   add_check_verb(app);
   add_trace_verb(app);
   add_render_verb(app);
+  add_serve_verb(app);
   try {
     if (argc > 1 && argv[1][0] != '-') {
       std::string verbs;

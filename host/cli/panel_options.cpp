@@ -7,6 +7,7 @@
 
 #include "../sim/token_names.h"
 #include "executable_dir.h"
+#include "timeline.h"
 
 namespace kestrin {
 
@@ -51,6 +52,10 @@ void add_panel_options(CLI::App& verb, PanelOptions& o) {
   verb.add_option("--scenario", o.scenario, "a JSON scenario: panel, flight state and a script of steps")
       ->type_name("FILE");
   verb.add_flag("--no-cruise", o.no_cruise, "start from zeros rather than the built-in cruise state");
+  verb.add_option("--rate", o.rate, "panel updates a second: serve's live rate, and the pace a timeline is flown at")
+      ->type_name("HZ")
+      ->check(CLI::Range(1.0, 60.0))
+      ->capture_default_str();
   struct StepOption {
     const char *name, *type, *help;
   };
@@ -59,7 +64,8 @@ void add_panel_options(CLI::App& verb, PanelOptions& o) {
       {"--named", "NAME=VALUE", "a named variable, a 32-bit whole number (apu, seatbelts, ...)"},
       {"--update", "N", "N panel updates"},
       {"--click", "[GAUGE:]X,Y",
-       "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)"}};
+       "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)"},
+      {"--timeline", "FILE", "a recorded flight (JSON or CSV of time and variables), one update per 1/rate seconds of it"}};
   for (const auto& [name, type, description] : steps)
     o.step_options_.push_back(verb.add_option(name, description)
                                   ->type_name(type)
@@ -94,6 +100,11 @@ void PanelOptions::resolve() {
     case 1: steps.push_back(parse_named(text)); break;
     case 2: steps.push_back(parse_update(text)); break;
     case 3: steps.push_back(parse_click(text)); break;
+    case 4: {
+      const auto flown = timeline_steps(read_timeline(text), rate);
+      steps.insert(steps.end(), flown.begin(), flown.end());
+      break;
+    }
     }
   }
   if (steps.empty() || !std::holds_alternative<UpdateStep>(steps.back())) steps.push_back(UpdateStep{1});

@@ -4,8 +4,8 @@
 //
 //   CLI::App* verb = app.add_subcommand("trace", "...");
 //   PanelOptions options;
-//   add_panel_options(*verb, options);   // --panel --gauge --gauges --scenario --no-cruise
-//                                        // and the steps --set --named --update --click
+//   add_panel_options(*verb, options);   // --panel --gauge --gauges --scenario --no-cruise --rate
+//                                        // and the steps --set --named --update --click --timeline
 //   ... after parsing: options.resolve(); then load_panel and run_steps.
 #pragma once
 
@@ -27,6 +27,7 @@ struct PanelOptions {
   std::vector<std::string> gauges;
   std::optional<std::filesystem::path> scenario;
   bool no_cruise = false;
+  double rate = 18; // panel updates a second: the pace of a timeline, and serve's
   // Filled by resolve(): the cruise state, the scenario's steps, the
   // command line's steps in their order, and an update at the end if the
   // last step was not one.
@@ -38,7 +39,7 @@ struct PanelOptions {
 private:
   friend void add_panel_options(CLI::App& verb, PanelOptions& options);
   CLI::App* verb_ = nullptr;
-  std::vector<CLI::Option*> step_options_; // --set --named --update --click
+  std::vector<CLI::Option*> step_options_; // --set --named --update --click --timeline
 };
 
 // Adds the panel options and the steps to a verb, and the help text that

@@ -143,6 +143,7 @@ void Panel::refresh(MODULE_VAR& var) const {
 }
 
 void Panel::lookup_var(MODULE_VAR* var) {
+  if (current_) ++current_->lookups;
   refresh(*var);
   record_call(LookupCall{var->id, var->var_value});
 }

@@ -7,7 +7,6 @@
 
 #include "../sim/key_effects.h"
 #include "../sim/token_names.h"
-#include "../trace/json_number.h"
 #include "demo_flight.h"
 #include "request.h"
 
@@ -16,6 +15,13 @@ namespace kestrin::serve {
 namespace {
 
 constexpr double kSlowestRate = 1, kFastestRate = 60;
+
+// A FLOAT64 for the page: a number, or "NaN", "Infinity", "-Infinity" as the trace spells them.
+Json json_number(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  return v;
+}
 
 bool same_pixels(const render::Image& a, const render::Image& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;
@@ -42,20 +48,7 @@ const char* flight_source_name(FlightSource s) {
 
 } // namespace
 
-std::string key_event_name(UINT32 event) {
-  for (const KeyEffect& e : key_effects()) {
-    if (e.event != event) continue;
-    const std::string what = token_label(e.token);
-    switch (e.kind) {
-    case KeyEffectKind::toggle: return "toggle " + what;
-    case KeyEffectKind::starter: return "starter: " + what + " rises";
-    case KeyEffectKind::start_end: return "start end: " + what + " settles";
-    case KeyEffectKind::baro_up: return "barometric setting up";
-    case KeyEffectKind::baro_down: return "barometric setting down";
-    }
-  }
-  return "";
-}
+std::string key_event_label(UINT32 event) { return std::string(key_event_name(event)); }
 
 LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_(config_.rate) {
   outline_elements_ = config_.drawing.outline_elements;
@@ -130,7 +123,7 @@ Json LivePanel::run_update() {
   event["changed"] = changes;
   Json applied = Json::array();
   for (const AppliedEvent& a : record.applied) {
-    Json e = {{"event", a.event}, {"name", key_event_name(a.event)}};
+    Json e = {{"event", a.event}, {"name", key_event_label(a.event)}};
     Json effect = Json::object();
     for (const auto& [token, value] : a.changes) effect[token_label(token)] = json_number(value);
     e["changes"] = effect;
@@ -138,11 +131,13 @@ Json LivePanel::run_update() {
   }
   event["events"] = applied;
   Json sent = Json::array(), sounds = Json::array();
-  for (const Json& call : record.calls) {
-    const std::string kind = call.value("call", "");
-    if (kind == "trigger_key_event")
-      sent.push_back({{"gauge", call["gauge"]}, {"event", call["event"]}, {"name", key_event_name(call["event"].get<UINT32>())}});
-    else if (kind == "PlaySoundA") sounds.push_back({{"gauge", call["gauge"]}, {"file", call["file"]}});
+  tables_.clear();
+  for (const ServiceCall& call : record.calls) {
+    const std::string gauge(call.gauge);
+    if (auto* k = std::get_if<KeyEventCall>(&call.what))
+      sent.push_back({{"gauge", gauge}, {"event", k->event}, {"name", key_event_label(k->event)}});
+    else if (auto* sound = std::get_if<SoundCall>(&call.what)) sounds.push_back({{"gauge", gauge}, {"file", sound->file}});
+    else if (auto* lookup = std::get_if<LookupCall>(&call.what)) tables_[gauge].emplace_back(lookup->token, lookup->value);
   }
   event["sent"] = sent;
   event["sounds"] = sounds;
@@ -340,7 +335,9 @@ Json LivePanel::inspect(const std::string& name) const {
     elements.push_back(std::move(row));
   }
   Json table = Json::array();
-  for (const auto& [token, value] : g->table_reads)
+  auto reads = tables_.find(g->id);
+  if (reads != tables_.end())
+    for (const auto& [token, value] : reads->second)
     table.push_back({{"token", token}, {"name", token == 0 ? "" : token_label(token)}, {"value", json_number(value)}});
   Json mouse = Json::array();
   if (const MOUSERECT* rects = g->gauge().mouse_rect)

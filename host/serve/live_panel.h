@@ -106,6 +106,7 @@ private:
   std::map<int, int> window_png_update_;
   std::map<std::string, Picture> pictures_; // by gauge id
   std::map<std::string, int> reloads_;     // by gauge id
+  std::map<std::string, std::vector<std::pair<UINT32, double>>> tables_; // by gauge id: its lookup_var reads, last update
   std::vector<std::string> reload_problems_;
   ModuleWatch watch_;
 
@@ -121,7 +122,7 @@ private:
   std::map<std::string, std::int32_t> sent_named_;
 };
 
-// The workbench's name for a key event: what its simulation model does with it.
-std::string key_event_name(UINT32 event);
+// The workbench's name for a key event ("toggle_beacon_lights"); empty for one it does not know.
+std::string key_event_label(UINT32 event);
 
 } // namespace kestrin::serve

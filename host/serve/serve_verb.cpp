@@ -1,0 +1,49 @@
+// kestrin-panel serve: the panel live in a browser (serve.h), with the panel
+// options and steps of trace and the drawing options of render.
+#include <memory>
+
+#include "../cli/panel_options.h"
+#include "../cli/panel_pictures.h"
+#include "../cli/verbs.h"
+#include "serve.h"
+
+namespace kestrin {
+
+namespace {
+
+struct ServeVerb {
+  PanelOptions panel;
+  DrawingOptions drawing;
+  serve::ServeOptions serving;
+
+  void run() {
+    panel.resolve();
+    serving.panel.gauges_dir = panel.gauges_dir;
+    serving.panel.load_panel = [this](Panel& p) { load_panel(p, panel); };
+    for (const Step& step : panel.steps)
+      if (!std::holds_alternative<RenderStep>(step)) serving.panel.initial_steps.push_back(step);
+    serving.panel.drawing = drawing.settings();
+    serving.panel.rate = panel.rate;
+    serve::run_serve(serving);
+  }
+};
+
+} // namespace
+
+void add_serve_verb(CLI::App& app) {
+  auto s = std::make_shared<ServeVerb>();
+  CLI::App* verb = app.add_subcommand(
+      "serve", "Run the panel live for a browser: fly it, click it, watch what it does, with rebuilt modules reloaded.");
+  add_panel_options(*verb, s->panel);
+  add_drawing_options(*verb, s->drawing);
+  verb->add_option("--port", s->serving.port, "the port to serve on; 0 picks a free one")
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  verb->add_option("--host", s->serving.host, "the address to serve on; another than 127.0.0.1 is reachable from other machines")
+      ->type_name("ADDR")
+      ->capture_default_str();
+  verb->callback([s] { s->run(); });
+}
+
+} // namespace kestrin
