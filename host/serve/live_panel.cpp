@@ -368,7 +368,7 @@ std::string LivePanel::cursor_at(int window, double x, double y) const {
   return cursor_name(panel_->cursor_at(x, y, window));
 }
 
-const std::vector<std::uint8_t>& LivePanel::window_png(int window) {
+const std::string& LivePanel::window_png(int window) {
   auto it = renderers_.find(window);
   if (it == renderers_.end()) throw RequestError(404, "the panel has no window " + std::to_string(window));
   if (it->second->image().width() == 0) {
@@ -384,7 +384,7 @@ const std::vector<std::uint8_t>& LivePanel::window_png(int window) {
   return png;
 }
 
-const std::vector<std::uint8_t>& LivePanel::gauge_png(const std::string& name) {
+const std::string& LivePanel::gauge_png(const std::string& name) {
   GaugeInstance* g = gauge_named(name);
   if (!g) throw RequestError(404, "no gauge '" + name + "' on the panel");
   auto it = pictures_.find(g->id);

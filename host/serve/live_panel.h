@@ -71,8 +71,8 @@ public:
   int window_named(const std::string& spec) const;
 
   // PNG bytes of a window or of one gauge as last drawn; throws RequestError (404).
-  const std::vector<std::uint8_t>& window_png(int window);
-  const std::vector<std::uint8_t>& gauge_png(const std::string& gauge);
+  const std::string& window_png(int window);
+  const std::string& gauge_png(const std::string& gauge);
 
   // Looks for rebuilt modules; the events to push (a reload, or a module that failed to load).
   std::vector<Json> check_modules();
@@ -86,7 +86,7 @@ private:
     render::Rect rect;
     render::Image pixels;
     int version = 0;
-    std::vector<std::uint8_t> png; // encoded on demand for this version
+    std::string png; // encoded on demand for this version
     bool png_current = false;
   };
 
@@ -102,7 +102,7 @@ private:
   Sim sim_;
   std::unique_ptr<Panel> panel_;
   std::map<int, std::unique_ptr<render::PanelRenderer>> renderers_; // by window
-  std::map<int, std::vector<std::uint8_t>> window_pngs_;
+  std::map<int, std::string> window_pngs_;
   std::map<int, int> window_png_update_;
   std::map<std::string, Picture> pictures_; // by gauge id
   std::map<std::string, int> reloads_;     // by gauge id

@@ -39,9 +39,7 @@ double number(const std::map<std::string, std::string>& query, const std::string
 
 HttpReply json_reply(const Json& j) { return HttpReply{200, "application/json", j.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
 
-HttpReply png_reply(const std::vector<std::uint8_t>& png) {
-  return HttpReply{200, "image/png", std::string(png.begin(), png.end())};
-}
+HttpReply png_reply(const std::string& png) { return HttpReply{200, "image/png", png}; }
 
 // The page's controls, all checked before any is applied.
 struct Controls {
