@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "../files/input_file.h"
 #include "../sim/token_names.h"
 
 namespace kestrin {
@@ -149,12 +149,11 @@ Timeline parse_timeline(const std::string& text) {
 }
 
 Timeline read_timeline(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read timeline " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
+  // A recorded flight is as large as a scenario may be.
+  constexpr InputKind kTimelineFile{"timeline", kScenarioFile.limit};
+  const std::string text = read_input_file(path, kTimelineFile);
   try {
-    return parse_timeline(text.str());
+    return parse_timeline(text);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(path.string() + ": " + e.what());
   }
@@ -176,7 +175,7 @@ std::vector<Step> timeline_steps(const Timeline& timeline, double rate_hz) {
   const auto updates = static_cast<long>(std::floor(timeline.duration() / period + 1e-9)) + 1;
   for (long k = 0; k < updates; ++k) {
     for (const auto& [token, value] : timeline.values_at(static_cast<double>(k) * period))
-      steps.emplace_back(std::in_place_type<SetStep>, token, value);
+      steps.push_back(SetStep{token, value});
     steps.push_back(UpdateStep{1});
   }
   return steps;

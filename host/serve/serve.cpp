@@ -89,7 +89,7 @@ Controls parse_controls(const std::string& body) {
 class LiveServer {
 public:
   LiveServer(net::io_context& io, const ServeOptions& options)
-      : io_(io), panel_(options.panel), panel_timer_(io), watch_timer_(io),
+      : panel_(options.panel), panel_timer_(io), watch_timer_(io),
         http_(io, {net::ip::make_address(options.host), static_cast<unsigned short>(options.port)}, "/api/events",
               [this](const HttpRequest& r) { return handle(r); }) {}
 
@@ -215,7 +215,6 @@ private:
     throw RequestError(404, "nothing at " + p);
   }
 
-  net::io_context& io_;
   LivePanel panel_;
   net::steady_timer panel_timer_, watch_timer_;
   HttpServer http_;
