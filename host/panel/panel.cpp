@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 
 #include "../loader/crash_report.h"
@@ -400,9 +401,12 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
   if (it == modules_.end()) throw LoadError(path.string() + ": not a module of this panel");
   {
     // The same path would give back the library already loaded: try a copy.
+    // A name of this process's own: two workbenches on one machine never share a trial file.
+    static const unsigned process = std::random_device{}();
     static int attempt = 0;
     const auto trial = std::filesystem::temp_directory_path() /
-                       ("kestrin-reload-" + std::to_string(++attempt) + "-" + path.filename().string());
+                       ("kestrin-reload-" + std::to_string(process) + "-" + std::to_string(++attempt) + "-" +
+                        path.filename().string());
     std::error_code ec;
     std::filesystem::copy_file(path, trial, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) throw LoadError(path.string() + ": cannot read the new file: " + ec.message());

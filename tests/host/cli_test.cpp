@@ -218,7 +218,7 @@ TEST(Cli, BadInputGetsOneClearLine) {
 
 TEST(Cli, ATimelinePlaysInTraceAtThePanelRate) {
   // A recorded flight: the beacon goes on at half a second, a second long at 4 updates a second.
-  const auto file = std::filesystem::temp_directory_path() / "kestrin_cli_timeline.csv";
+  const auto file = kestrin::scratch_path("timeline.csv");
   std::ofstream(file) << "t,beacon_lights\n0,0\n0.5,1\n1,1\n";
   const CommandResult r = run("trace --no-cruise --gauge beacon_light_switch" + gauges + " --rate 4 --timeline " + file.string());
   std::filesystem::remove(file);

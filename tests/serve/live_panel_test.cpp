@@ -9,6 +9,7 @@
 #include "serve/live_panel.h"
 #include "serve/request.h"
 #include "sim/token_names.h"
+#include "support/scratch_path.h"
 
 namespace kestrin::serve {
 namespace {
@@ -19,8 +20,7 @@ constexpr UINT32 kBeacon = 368, kBank = 80;
 
 // A gauges folder of its own, holding the beacon switch, so the test can replace its file.
 struct Folder {
-  fs::path dir = fs::temp_directory_path() / ("kestrin-live-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir = scratch_path(std::string("live-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   Folder() {
     fs::remove_all(dir);
     fs::create_directories(dir);
