@@ -13,25 +13,14 @@
 #include <vector>
 #include <sys/wait.h>
 #include "support/scratch_path.h"
+#include "support/workbench_command.h"
 
 namespace {
 
-struct CommandResult {
-  int status;
-  std::string output; // stdout and stderr
-};
+using kestrin::testing::CommandResult;
 
 CommandResult run_in(const std::string& dir, const std::string& args) {
-  const std::string command =
-      (dir.empty() ? "" : "cd " + dir + " && ") + std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + " 2>&1";
-  CommandResult r{0, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kestrin::testing::run_workbench(args, " 2>&1", dir);
 }
 
 CommandResult run(const std::string& args) { return run_in("", args); }

@@ -10,26 +10,16 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/workbench_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-  int status;
-  std::string output; // stderr, and stdout unless redirected
-};
+using kestrin::testing::CommandResult;
 
 CommandResult run(const std::string& args, const std::string& redirect = " 2>&1") {
-  const std::string command = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + redirect;
-  CommandResult r{0, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kestrin::testing::run_workbench(args, redirect);
 }
 
 const std::string kGauges = std::string(" --gauges ") + KESTRIN_TEST_GAUGE_DIR;

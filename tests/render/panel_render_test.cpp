@@ -12,6 +12,7 @@
 #include "support/golden.h"
 #include "support/module_harness.h"
 #include "support/scratch_path.h"
+#include "support/workbench_command.h"
 
 namespace kestrin::render::testing {
 namespace {
@@ -167,22 +168,9 @@ TEST(PanelRender, OutlinesShowElementBoundsAndMouseRectangles) {
   EXPECT_NE(with_elements.image().at(8, 41), plain.image().at(8, 41));
 }
 
-struct CommandResult {
-  int status;
-  std::string output;
-};
+using kestrin::testing::CommandResult;
 
-CommandResult run(const std::string& args) {
-  const std::string command = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + " 2>&1";
-  CommandResult r{0, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+CommandResult run(const std::string& args) { return kestrin::testing::run_workbench(args); }
 
 TEST(RenderCommand, DrawsTheBuiltInPanelWithNoOtherArgument) {
   const auto out = scratch_path("render_command");

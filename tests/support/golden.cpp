@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/panel_options.h"
 #include "module_harness.h"
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
@@ -131,18 +132,9 @@ render::Image draw_window(Panel& panel, int window) {
   return renderer.image();
 }
 
+// The steps as the workbench runs them, then one update more.
 void run(Panel& panel, const std::vector<Step>& steps) {
-  for (const Step& step : steps) {
-    if (auto* s = std::get_if<SetStep>(&step)) panel.sim().set_token(s->token, s->value);
-    else if (auto* n = std::get_if<NamedStep>(&step)) {
-      if (!panel.sim().set_named(n->name, n->value)) panel.sim().own_named(n->name, n->value);
-    } else if (auto* c = std::get_if<ClickStep>(&step)) {
-      if (c->gauge.empty()) panel.click(c->x, c->y);
-      else panel.click_gauge(c->gauge, c->x, c->y);
-    } else if (auto* u = std::get_if<UpdateStep>(&step)) {
-      for (int k = 0; k < u->count; ++k) panel.update();
-    }
-  }
+  run_steps(panel, steps, {});
   panel.update();
 }
 
