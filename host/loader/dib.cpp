@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "../files/input_file.h"
 
 namespace kestrin {
 
@@ -109,6 +112,22 @@ bool is_bmp_file(const std::vector<std::uint8_t>& file) {
 std::variant<std::vector<std::uint8_t>, std::string> dib_from_bmp_file(const std::vector<std::uint8_t>& file) {
   if (!is_bmp_file(file)) return std::string("not a bitmap file");
   return std::vector<std::uint8_t>(file.begin() + kBmpFileHeader, file.end());
+}
+
+std::variant<DibImage, std::string> read_bmp_file(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    const std::string file = read_input_file(path, kBitmapFile);
+    bytes.assign(file.begin(), file.end());
+  } catch (const std::runtime_error& e) {
+    return std::string(e.what());
+  }
+  auto packed = dib_from_bmp_file(bytes);
+  std::variant<DibImage, std::string> decoded = std::string();
+  if (auto* dib = std::get_if<std::vector<std::uint8_t>>(&packed)) decoded = decode_dib(*dib);
+  else decoded = std::get<std::string>(packed);
+  if (auto* why = std::get_if<std::string>(&decoded)) return path.string() + ": " + *why;
+  return decoded;
 }
 
 } // namespace kestrin

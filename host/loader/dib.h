@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,5 +52,9 @@ std::variant<std::vector<std::uint8_t>, std::string> dib_from_bmp_file(const std
 // Whether the bytes begin as a bitmap file does; its packed DIB follows the first kBmpFileHeader bytes.
 bool is_bmp_file(const std::vector<std::uint8_t>& file);
 constexpr std::size_t kBmpFileHeader = 14;
+
+// A bitmap file on disk (a panel window's background), read within the size
+// limit of bitmaps and decoded; or a one-line reason naming the file.
+std::variant<DibImage, std::string> read_bmp_file(const std::filesystem::path& path);
 
 } // namespace kestrin

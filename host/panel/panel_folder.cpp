@@ -5,11 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <variant>
 #include <vector>
 
-#include "../files/input_file.h"
 #include "../loader/dib.h"
 
 namespace kestrin {
@@ -66,18 +64,7 @@ void find_backgrounds(PanelLayout& layout) {
       layout.warnings.push_back(who + " is not in the panel's folder; no background is drawn");
       continue;
     }
-    std::vector<std::uint8_t> bytes;
-    try {
-      const std::string file = read_input_file(*path, kBitmapFile);
-      bytes.assign(file.begin(), file.end());
-    } catch (const std::runtime_error& e) {
-      layout.warnings.push_back(who + ": " + e.what() + "; no background is drawn");
-      continue;
-    }
-    auto dib = dib_from_bmp_file(bytes);
-    std::variant<DibImage, std::string> image = std::string();
-    if (auto* packed = std::get_if<std::vector<std::uint8_t>>(&dib)) image = decode_dib(*packed);
-    else image = std::get<std::string>(dib);
+    const std::variant<DibImage, std::string> image = read_bmp_file(*path);
     if (auto* why = std::get_if<std::string>(&image)) {
       layout.warnings.push_back(who + ": " + *why + "; no background is drawn");
       continue;
