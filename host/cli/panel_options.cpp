@@ -133,8 +133,9 @@ void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers&
       const std::span<const Step> before(steps.data() + since, i - since);
       for (int k = 0; k < u->count; ++k) {
         panel.update();
-        const UpdateRecord record = panel.take_record();
+        UpdateRecord record = panel.take_record();
         if (handlers.after_update) handlers.after_update(record, k == 0 ? before : std::span<const Step>{}, *u, k + 1);
+        panel.give_back(std::move(record));
       }
       since = i + 1;
     }

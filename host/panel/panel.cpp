@@ -116,7 +116,9 @@ void Panel::install(GaugeInstance& g) {
   ActiveServices active(*this);
   current_ = &g;
   // The host supplies the text buffer of every string element.
-  for (ELEMENT_HEADER* e : g.elements) {
+  g.text_buffers.assign(g.elements.size(), nullptr);
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    ELEMENT_HEADER* e = g.elements[i];
     if (e->element_type != ELEMENT_TYPE_STRING) continue;
     auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
     auto& buffer = text_buffers_[s];
@@ -126,6 +128,7 @@ void Panel::install(GaugeInstance& g) {
       std::memset(buffer.get() + kTextBufferCapacity, kGuardByte, kGuardBytes);
     }
     s->string = buffer.get();
+    g.text_buffers[i] = buffer.get();
   }
   GAUGEHDR& hdr = g.gauge();
   ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "install and initialize routines");
@@ -152,25 +155,33 @@ void Panel::lookup_var(MODULE_VAR* var) {
 namespace {
 
 // The element's own variable records, refreshed by the host before its callbacks.
-std::vector<MODULE_VAR*> own_vars(ELEMENT_HEADER* e) {
+// At most three, kept in place: this runs for every element of every update.
+struct OwnVars {
+  MODULE_VAR* vars[3];
+  int count = 0;
+  MODULE_VAR** begin() { return vars; }
+  MODULE_VAR** end() { return vars + count; }
+};
+
+OwnVars own_vars(ELEMENT_HEADER* e) {
   switch (e->element_type) {
-  case ELEMENT_TYPE_ICON: return {&reinterpret_cast<ELEMENT_ICON*>(e)->source_var};
-  case ELEMENT_TYPE_NEEDLE: return {&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var};
+  case ELEMENT_TYPE_ICON: return {{&reinterpret_cast<ELEMENT_ICON*>(e)->source_var}, 1};
+  case ELEMENT_TYPE_NEEDLE: return {{&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var}, 1};
   case ELEMENT_TYPE_STRING: {
     auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-    return {&s->source_var[0], &s->source_var[1], &s->source_var[2]};
+    return {{&s->source_var[0], &s->source_var[1], &s->source_var[2]}, 3};
   }
   case ELEMENT_TYPE_SLIDER: {
     auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-    return {&s->source_var_x, &s->source_var_y};
+    return {{&s->source_var_x, &s->source_var_y}, 2};
   }
   case ELEMENT_TYPE_MOVING_IMAGE: {
     auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-    return {&m->source_var_x, &m->source_var_y};
+    return {{&m->source_var_x, &m->source_var_y}, 2};
   }
   case ELEMENT_TYPE_SPRITE: {
     auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-    return {&s->source_var_x, &s->source_var_y, &s->source_var_angle};
+    return {{&s->source_var_x, &s->source_var_y, &s->source_var_angle}, 3};
   }
   }
   return {};
@@ -214,7 +225,7 @@ void Panel::update_gauge(GaugeInstance& g) {
       auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
       st.axes = 1;
       st.values[0] = call_axis(s, s->update_callback, s->source_var[0]);
-      char* buffer = text_buffers_[s].get();
+      char* buffer = g.text_buffers[i];
       if (s->string != buffer) s->string = buffer; // the buffer is the host's, whatever the gauge did
       const unsigned char* guard = reinterpret_cast<unsigned char*>(buffer) + kTextBufferCapacity;
       if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuardByte; })) {
@@ -470,8 +481,15 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
 UpdateRecord Panel::take_record() {
   UpdateRecord taken = std::move(record_);
   record_ = UpdateRecord{};
-  record_.calls.reserve(taken.calls.size()); // the next update makes as many calls, most likely
+  // The next update makes as many calls, most likely: the list given back is kept for it.
+  if (spare_calls_.capacity() >= taken.calls.size()) std::swap(record_.calls, spare_calls_);
+  else record_.calls.reserve(taken.calls.size());
   return taken;
+}
+
+void Panel::give_back(UpdateRecord&& record) {
+  record.calls.clear();
+  if (record.calls.capacity() > spare_calls_.capacity()) spare_calls_ = std::move(record.calls);
 }
 
 void Panel::element_list(ElementListStage stage, ELEMENT_HEADER* root, std::uintptr_t argument) {

@@ -51,6 +51,7 @@ struct GaugeInstance {
   std::set<int> bitmaps; // the ids the module carries
   std::vector<ELEMENT_HEADER*> elements;
   std::vector<ElementState> states;
+  std::vector<char*> text_buffers; // each string element's host buffer, by element; null for the others
   bool installed = false;
   int lookups = 0; // lookup_var calls in the current update
 
@@ -132,6 +133,8 @@ public:
 
   // What has been recorded since the last take; the update's states are in gauges().
   UpdateRecord take_record();
+  // A record taken and written out, whose storage the next take can use again.
+  void give_back(UpdateRecord&& record);
   void report_problem(const std::string& problem);
 
   // PanelServices
@@ -170,6 +173,7 @@ private:
   GaugeInstance* current_ = nullptr;
   int update_count_ = 0;
   UpdateRecord record_;
+  std::vector<ServiceCall> spare_calls_; // an empty list given back, with its room
 };
 
 // The picture an icon shows for a value, or nullopt when the value selects none.

@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "../loader/dib.h"
@@ -176,8 +177,13 @@ void write_named_and_problems(JsonWriter& w, const Panel& panel, const UpdateRec
   w.begin_object();
   for (const auto& [name, v] : panel.sim_const().named()) {
     w.key(name);
-    if (auto value = panel.sim_const().named_value(name)) w.integer(*value);
-    else w.null();
+    if (v.storage == nullptr) {
+      w.null();
+    } else {
+      std::int32_t value;
+      std::memcpy(&value, v.storage, sizeof value);
+      w.integer(value);
+    }
   }
   w.end_object();
   w.key("problems");
@@ -229,17 +235,32 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
 
   w.key("calls");
   w.begin_array();
-  for (const ServiceCall& call : record.calls) write_call(w, call);
+  for (std::size_t i = 0; i < record.calls.size(); ++i) {
+    const ServiceCall& call = record.calls[i];
+    if (auto* lookup = std::get_if<LookupCall>(&call.what)) write_lookup(w, i, call.gauge, *lookup);
+    else write_call(w, call);
+  }
   w.end_array();
 
   w.key("gauges");
   w.begin_array();
   std::size_t opened = 0; // elements so far, over every gauge
-  for (const auto& g : panel.gauges()) {
-    w.begin_object();
-    w.field("gauge", g->id);
-    w.field("module", g->module->name());
-    w.field("lookups", g->lookups);
+  const auto& gauges = panel.gauges();
+  if (gauge_openings_.size() < gauges.size()) gauge_openings_.resize(gauges.size());
+  for (std::size_t k = 0; k < gauges.size(); ++k) {
+    const auto& g = gauges[k];
+    GaugeOpening& gauge_opening = gauge_openings_[k];
+    if (gauge_opening.text.empty() || gauge_opening.gauge != g->id || gauge_opening.module != g->module->name()) {
+      TextBuffer opening;
+      JsonWriter o(opening);
+      o.begin_object();
+      o.field("gauge", g->id);
+      o.field("module", g->module->name());
+      o.key("lookups");
+      gauge_opening = {g->id, std::string(g->module->name()), std::string(opening.view())};
+    }
+    w.splice(gauge_opening.text);
+    w.integer(g->lookups);
     w.key("elements");
     w.begin_array();
     for (std::size_t i = 0; i < g->states.size(); ++i) {
@@ -283,6 +304,25 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
   w.end_array();
 
   write_named_and_problems(w, panel, record);
+  w.end_object();
+}
+
+void TraceWriter::write_lookup(JsonWriter& w, std::size_t index, std::string_view gauge, const LookupCall& call) {
+  if (index >= lookup_openings_.size()) lookup_openings_.resize(index + 1);
+  LookupOpening& cached = lookup_openings_[index];
+  if (cached.text.empty() || cached.token != call.token || cached.gauge != gauge) {
+    TextBuffer opening;
+    JsonWriter o(opening);
+    o.begin_object();
+    o.field("gauge", gauge);
+    o.key("call");
+    o.plain_string("lookup_var");
+    token_fields(o, call.token);
+    o.key("value");
+    cached = {std::string(gauge), call.token, std::string(opening.view())};
+  }
+  w.splice(cached.text);
+  w.number(call.value);
   w.end_object();
 }
 

@@ -73,12 +73,27 @@ private:
              int index);
   void write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st);
   std::pair<int, int> bitmap_size(const GaugeModule& module, int id);
+  void write_lookup(JsonWriter& w, std::size_t index, std::string_view gauge, const LookupCall& call);
 
   std::ostream& out_;
   TraceOptions options_;
   TextBuffer pending_; // lines not yet handed to the stream
   // Each element's opening, up to its values: {"n":5,"kind":"moving_image","values":[
   std::vector<std::pair<const ELEMENT_HEADER*, std::string>> openings_;
+  // A lookup's opening, up to its value, by its place in the update's calls:
+  // {"gauge":"Window00/gauge00","call":"lookup_var","token":61,"name":"airspeed","value":
+  // An update makes the calls of the last one, in the same order, most often.
+  struct LookupOpening {
+    std::string gauge;
+    UINT32 token = 0;
+    std::string text;
+  };
+  std::vector<LookupOpening> lookup_openings_;
+  // Each gauge's opening, up to its lookups: {"gauge":"Window00/gauge00","module":"pfd","lookups":
+  struct GaugeOpening {
+    std::string gauge, module, text;
+  };
+  std::vector<GaugeOpening> gauge_openings_;
   std::map<std::pair<const GaugeModule*, int>, std::pair<int, int>> sizes_; // bitmap sizes, 0 x 0 when unreadable
 };
 
