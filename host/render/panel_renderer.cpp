@@ -1,5 +1,6 @@
 #include "panel_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <stdexcept>
@@ -132,6 +133,82 @@ const Image& PanelRenderer::background(std::span<const PlacedGauge> gauges) {
   return background_;
 }
 
+namespace {
+
+// The picture of a gauge's root, drawn first and copied where it is opaque,
+// when the gauge is drawn at its own size; null otherwise.
+const Picture* covering_root(const PlacedGauge& g) {
+  const GaugeView& v = g.view;
+  if (v.elements.empty() || v.bitmaps == nullptr || g.rect.width() != v.width || g.rect.height() != v.height)
+    return nullptr;
+  const ELEMENT_HEADER* root = v.elements[0];
+  if (root->element_type != ELEMENT_TYPE_STATIC_IMAGE || (!v.states.empty() && v.states[0].hidden)) return nullptr;
+  return v.bitmaps->picture(root->resource_id);
+}
+
+} // namespace
+
+void PanelRenderer::restore_background(std::span<const PlacedGauge> gauges) {
+  const Image& from = background(gauges);
+  std::vector<const Picture*> roots(gauges.size());
+  for (std::size_t i = 0; i < gauges.size(); ++i) roots[i] = covering_root(gauges[i]);
+  if (roots != roots_ || uncovered_.height() != image_.height()) {
+    roots_ = roots;
+    uncovered_ = SpanRows(image_.height());
+    const Rect bounds = image_.bounds();
+    std::vector<Span> covered, area;
+    for (int y = 0; y < image_.height(); ++y) {
+      covered.clear();
+      for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (!roots[i]) continue;
+        // As draw_picture copies it: the root's runs, within the gauge and the window.
+        const Rect clip = gauges[i].rect.intersect(bounds);
+        if (y < clip.y0 || y >= clip.y1) continue;
+        const ELEMENT_HEADER* root = gauges[i].view.elements[0];
+        const int px = gauges[i].rect.x0 + root->position.x, py = gauges[i].rect.y0 + root->position.y;
+        if (y < py || y >= py + roots[i]->height()) continue;
+        for (const Span& s : roots[i]->opaque.row(y - py)) {
+          const int a = std::max(s.x0 + px, clip.x0), b = std::min(s.x1 + px, clip.x1);
+          if (a < b) covered.push_back({a, b});
+        }
+      }
+      // Outside every gauge the window holds its background already; within
+      // them, what no root covers is restored.
+      area.clear();
+      for (const PlacedGauge& g : gauges) {
+        const Rect r = g.rect.intersect(bounds);
+        if (!r.empty() && y >= r.y0 && y < r.y1) area.push_back({r.x0, r.x1});
+      }
+      const auto by_start = [](const Span& a, const Span& b) { return a.x0 < b.x0; };
+      std::sort(covered.begin(), covered.end(), by_start);
+      std::sort(area.begin(), area.end(), by_start);
+      std::size_t c = 0;
+      int done = 0; // pixels of the row settled so far
+      for (const Span& a : area) {
+        int x = std::max(a.x0, done);
+        while (x < a.x1) {
+          while (c < covered.size() && covered[c].x1 <= x) ++c;
+          if (c < covered.size() && covered[c].x0 <= x) {
+            x = covered[c].x1;
+            continue;
+          }
+          const int end = c < covered.size() ? std::min(a.x1, covered[c].x0) : a.x1;
+          uncovered_.add(x, end);
+          x = end;
+        }
+        done = std::max(done, a.x1);
+      }
+      uncovered_.end_row(y);
+    }
+  }
+  for (int y = 0; y < image_.height(); ++y) {
+    const Pixel* src = from.row(y);
+    Pixel* dst = image_.row(y);
+    for (const Span& s : uncovered_.row(y))
+      std::memcpy(dst + s.x0, src + s.x0, static_cast<std::size_t>(s.x1 - s.x0) * sizeof(Pixel));
+  }
+}
+
 DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge> gauges) {
   if (width > kMaxWindowSide || height > kMaxWindowSide)
     throw std::runtime_error("the window is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -141,12 +218,14 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (!same_layout(width, height, gauges)) {
     full_redraw_ = true;
     background_ = Image();
+    roots_.clear();
     image_ = Image(width, height);
     // The first draw paints the background straight into the window; it is
     // painted again, and kept, when a later draw restores from it. A single
     // picture of the panel then makes one window's worth of pixels, not two.
     paint_background(image_, gauges);
     first_draw_ = true;
+    outlined_ = false;
     drawn_.assign(gauges.size(), Drawn{});
     for (std::size_t i = 0; i < gauges.size(); ++i) {
       drawn_[i].key = gauges[i].key;
@@ -165,8 +244,11 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (outlines && any) full_redraw_ = true;
 
   if (full_redraw_) {
-    if (!first_draw_) image_.copy_from(background(gauges), image_.bounds());
+    // Outlines reach past the gauges, over the sheet: after them, all of it comes back.
+    if (!first_draw_ && outlined_) image_.copy_from(background(gauges), image_.bounds());
+    else if (!first_draw_) restore_background(gauges);
     first_draw_ = false;
+    outlined_ = outlines;
     for (std::size_t i = 0; i < gauges.size(); ++i) {
       drawn_[i].canvas_current = false;
       draw_placed(gauges[i], drawn_[i], image_.bounds());

@@ -86,6 +86,10 @@ private:
   // The background of the window, painted at its first use and kept.
   const Image& background(std::span<const PlacedGauge> gauges);
   bool same_layout(int width, int height, std::span<const PlacedGauge> gauges) const;
+  // A full draw puts the background back only within the gauges (outside
+  // them the window holds it still) and there only where no gauge's root
+  // picture is about to be copied over it.
+  void restore_background(std::span<const PlacedGauge> gauges);
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
 
@@ -100,10 +104,15 @@ private:
   DrawContext context_;
   std::map<std::pair<const GaugeModule*, std::string>, std::unique_ptr<BitmapSet>> bitmaps_; // by module and its file
   Image background_;
+  // Each gauge's root picture that covers its pixels (null where none does),
+  // and the runs of the window left to restore, for those roots.
+  std::vector<const Picture*> roots_;
+  SpanRows uncovered_;
   Image image_;
   std::vector<Drawn> drawn_;
   bool full_redraw_ = true;
   bool first_draw_ = true; // the window holds only its background
+  bool outlined_ = false;  // the last full draw drew outlines, over the sheet too
 };
 
 } // namespace kestrin::render
