@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 
 #include "drawing_fixture.h"
@@ -121,6 +122,55 @@ TEST(PanelRender, AnUnchangedGaugeIsNotDrawnAgainAndAChangedOneIsRedrawnAsAFullD
   for (int y = 0; y < first.height(); ++y)
     for (int x = 0; x < first.width(); ++x) moved = moved || first.at(x, y) != renderer.image().at(x, y);
   EXPECT_TRUE(moved);
+}
+
+// A full draw puts the sheet back only where no root picture is copied over
+// it; whatever the gauges showed before, it must end as a first draw would.
+TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
+  struct Case {
+    const char* what;
+    std::function<void(SyntheticGauge& under, SyntheticGauge& over)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](SyntheticGauge&, SyntheticGauge&) {}},
+      {"the lower gauge's root hidden", [](SyntheticGauge& under, SyntheticGauge&) { under.set_hidden(1, true); }},
+      {"the upper gauge's root hidden", [](SyntheticGauge&, SyntheticGauge& over) { over.set_hidden(1, true); }},
+      {"both roots hidden", [](SyntheticGauge& under, SyntheticGauge& over) {
+         under.set_hidden(1, true);
+         over.set_hidden(1, true);
+       }},
+      {"the upper gauge's icon shows nothing", [](SyntheticGauge&, SyntheticGauge& over) { over.set_values(2, 5); }},
+  };
+  for (const bool background : {true, false})
+    for (const Case& c : cases) {
+      // Two gauges that overlap, each root with holes the sheet shows through.
+      SyntheticGauge under(8, 6), over(8, 6);
+      for (SyntheticGauge* g : {&under, &over}) {
+        g->add_static_image(256, {0, 0});
+        g->add_icon(4352, {2, 1});
+        g->add_bitmap(256, {"bbbbbbbb", "bb..bbbb", "b......b", "bbbb..bb", "........", "bbbbbbbb"}, {{'b', kBlue}});
+        g->add_bitmap(4352, {"rr.r", "r..r", "rrrr"}, {{'r', RgbPixel{200, 30, 30}}});
+        g->add_bitmap(4353, {"g..g", "gggg", ".gg."}, {{'g', RgbPixel{30, 200, 30}}});
+        g->set_values(2, 1);
+      }
+      const std::vector<PlacedGauge> placed = {{&under, under.view(), "under", Rect::sized(3, 2, 8, 6)},
+                                               {&over, over.view(), "over", Rect::sized(7, 4, 8, 6)}};
+      PanelRenderer renderer(quiet_settings(background));
+      renderer.draw(20, 12, placed);
+      c.change(under, over);
+      const std::vector<PlacedGauge> changed = {{&under, under.view(), "under", Rect::sized(3, 2, 8, 6)},
+                                                {&over, over.view(), "over", Rect::sized(7, 4, 8, 6)}};
+      for (int round = 0; round < 2; ++round) { // the second after a full draw of the changed state
+        renderer.invalidate();
+        renderer.draw(20, 12, changed);
+      }
+      PanelRenderer fresh(quiet_settings(background));
+      fresh.draw(20, 12, changed);
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+          ASSERT_EQ(renderer.image().at(x, y), fresh.image().at(x, y))
+              << c.what << (background ? ", on the sheet" : ", on nothing") << ": pixel " << x << "," << y;
+    }
 }
 
 TEST(PanelRender, HiddenBitsAndTextsCountAsChanges) {
