@@ -15,6 +15,14 @@ constexpr std::int64_t kOne = 65536; // one texel in 16.16
 // keeps every texel step within 32-bit fixed point.
 constexpr double kMaxTexelStep = 8192.0;
 
+// std::llround without the library call, for the magnitudes a draw meets
+// (below 2^62): halves away from zero. x minus its truncation is exact.
+inline std::int64_t round_half_away(double x) {
+  const auto t = static_cast<std::int64_t>(x);
+  const double f = x - static_cast<double>(t);
+  return t + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -53,24 +61,9 @@ inline Pixel bilinear_scalar(const Pixel* p, int stride, unsigned fx, unsigned f
 
 namespace {
 
-// x * f / 255, rounded, on the two channels of 0x00XX00YY at once.
-inline std::uint32_t scale_pair(std::uint32_t x, unsigned f) {
-  x = x * f + 0x00800080u;
-  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-}
-
 } // namespace
 
-Pixel over(Pixel dst, Pixel src) {
-  const unsigned a = alpha(src);
-  if (a == 255) return src;
-  if (src == 0) return dst;
-  const unsigned keep = 255 - a;
-  // Premultiplied: no channel of the sum exceeds 255, so the pairs cannot carry into each other.
-  const std::uint32_t rb = (src & 0x00FF00FFu) + scale_pair(dst & 0x00FF00FFu, keep);
-  const std::uint32_t ga = ((src >> 8) & 0x00FF00FFu) + scale_pair((dst >> 8) & 0x00FF00FFu, keep);
-  return rb | (ga << 8);
-}
+Pixel over(Pixel dst, Pixel src) { return over_pixel(dst, src); }
 
 void draw_picture(const Target& target, const Picture& picture, int x, int y) {
   const Rect area = target.gauge_clip().intersect(Rect::sized(x, y, picture.width(), picture.height()));
@@ -116,7 +109,7 @@ void bilinear_row_scalar(Pixel* dst, int count, const Image& picture, std::int32
     // Among four equal texels the sample is that texel, as the arithmetic would give.
     const bool flat = p[0] == p[1] && p[0] == p[stride] && p[0] == p[stride + 1];
     const Pixel s = flat ? p[0] : bilinear_scalar(p, stride, (su >> 8) & 0xFF, (sv >> 8) & 0xFF);
-    dst[k] = over(dst[k], s);
+    dst[k] = over_pixel(dst[k], s);
   }
 }
 
@@ -140,14 +133,14 @@ void texel_row(Pixel* dst, int count, const Image& picture, std::int32_t u, std:
     for (int i = 0; i < 4; ++i) {
       const Pixel s = p[i * step];
       if (alpha(s) == 255) dst[k + i] = s;
-      else if (s != 0) dst[k + i] = over(dst[k + i], s);
+      else if (s != 0) dst[k + i] = over_pixel(dst[k + i], s);
     }
   }
 #endif
   for (; k < count; ++k, p += step) {
     const Pixel s = *p;
     if (alpha(s) == 255) dst[k] = s;
-    else if (s != 0) dst[k] = over(dst[k], s);
+    else if (s != 0) dst[k] = over_pixel(dst[k], s);
   }
 }
 
@@ -383,7 +376,7 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
   // Samples whose four texels all lie outside the content draw nothing.
   const std::int64_t u_lo = static_cast<std::int64_t>(c.x0 - 1) * kOne, u_hi = static_cast<std::int64_t>(c.x1) * kOne - 1;
   const std::int64_t v_lo = static_cast<std::int64_t>(c.y0 - 1) * kOne, v_hi = static_cast<std::int64_t>(c.y1) * kOne - 1;
-  const std::int64_t du = std::llround(inv.xx * kOne), dv = std::llround(inv.yx * kOne);
+  const std::int64_t du = round_half_away(inv.xx * kOne), dv = round_half_away(inv.yx * kOne);
 
 #if defined(__SSE2__)
   const bool avx2 = processor_has_avx2();
@@ -393,7 +386,7 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
     const double sx = inv.xx * (xa + 0.5) + inv.xy * (gy + 0.5) + inv.x0 - 0.5;
     const double sy = inv.yx * (xa + 0.5) + inv.yy * (gy + 0.5) + inv.y0 - 0.5;
     if (std::abs(sx) > 1e9 || std::abs(sy) > 1e9) return; // nowhere near the picture
-    const std::int64_t u0 = std::llround(sx * kOne), v0 = std::llround(sy * kOne);
+    const std::int64_t u0 = round_half_away(sx * kOne), v0 = round_half_away(sy * kOne);
     std::int64_t k0 = 0, k1 = xb - xa - 1;
     if (!steps_within(u0, du, u_lo, u_hi, k0, k1) || !steps_within(v0, dv, v_lo, v_hi, k0, k1)) return;
     Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x + xa + k0;
@@ -439,7 +432,7 @@ void draw_coverage(const Target& target, const std::uint8_t* coverage, int width
         continue;
       }
       const Pixel src = scale_pair(colour & 0x00FF00FFu, a) | (scale_pair((colour >> 8) & 0x00FF00FFu, a) << 8);
-      dst[gx] = over(dst[gx], src);
+      dst[gx] = over_pixel(dst[gx], src);
     }
   }
 }
@@ -450,7 +443,7 @@ void draw_frame(const Target& target, const Rect& r, Pixel colour) {
     const Rect area = target.gauge_clip().intersect(line);
     for (int gy = area.y0; gy < area.y1; ++gy) {
       Pixel* dst = target.image->row(gy + target.origin_y) + target.origin_x;
-      for (int gx = area.x0; gx < area.x1; ++gx) dst[gx] = over(dst[gx], colour);
+      for (int gx = area.x0; gx < area.x1; ++gx) dst[gx] = over_pixel(dst[gx], colour);
     }
   };
   paint({r.x0, r.y0, r.x1, r.y0 + 1});

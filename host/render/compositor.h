@@ -31,6 +31,24 @@ struct Target {
   }
 };
 
+// x * f / 255, rounded, on the two channels of 0x00XX00YY at once.
+inline std::uint32_t scale_pair(std::uint32_t x, unsigned f) {
+  x = x * f + 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// src over dst, premultiplied; inline, for the loops that run it a pixel at a time.
+inline Pixel over_pixel(Pixel dst, Pixel src) {
+  const unsigned a = alpha(src);
+  if (a == 255) return src;
+  if (src == 0) return dst;
+  const unsigned keep = 255 - a;
+  // Premultiplied: no channel of the sum exceeds 255, so the pairs cannot carry into each other.
+  const std::uint32_t rb = (src & 0x00FF00FFu) + scale_pair(dst & 0x00FF00FFu, keep);
+  const std::uint32_t ga = ((src >> 8) & 0x00FF00FFu) + scale_pair((dst >> 8) & 0x00FF00FFu, keep);
+  return rb | (ga << 8);
+}
+
 // src over dst, premultiplied.
 Pixel over(Pixel dst, Pixel src);
 

@@ -137,38 +137,46 @@ namespace {
 
 // The picture of a gauge's root, drawn first and copied where it is opaque,
 // when the gauge is drawn at its own size; null otherwise.
-const Picture* covering_root(const PlacedGauge& g) {
+// Every picture a gauge copies in place as it stands (static images and
+// icons, drawn at the gauge's own size): whatever lies under their opaque
+// pixels before is overwritten, so it need not be the background.
+void add_copied_pictures(const PlacedGauge& g, const Rect& bounds, std::vector<PanelRenderer::Copied>& out) {
   const GaugeView& v = g.view;
-  if (v.elements.empty() || v.bitmaps == nullptr || g.rect.width() != v.width || g.rect.height() != v.height)
-    return nullptr;
-  const ELEMENT_HEADER* root = v.elements[0];
-  if (root->element_type != ELEMENT_TYPE_STATIC_IMAGE || (!v.states.empty() && v.states[0].hidden)) return nullptr;
-  return v.bitmaps->picture(root->resource_id);
+  if (v.bitmaps == nullptr || g.rect.width() != v.width || g.rect.height() != v.height) return;
+  const Rect clip = g.rect.intersect(bounds);
+  for (std::size_t i = 0; i < v.elements.size(); ++i) {
+    const ELEMENT_HEADER* e = v.elements[i];
+    const bool hidden = i < v.states.size() && v.states[i].hidden;
+    if (hidden) continue;
+    const Picture* p = nullptr;
+    if (e->element_type == ELEMENT_TYPE_STATIC_IMAGE) {
+      p = v.bitmaps->picture(e->resource_id);
+    } else if (e->element_type == ELEMENT_TYPE_ICON) {
+      const double value = i < v.states.size() ? v.states[i].values[0] : 0.0;
+      if (const auto id = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), value)) p = v.bitmaps->picture(*id);
+    }
+    if (p) out.push_back({p, g.rect.x0 + e->position.x, g.rect.y0 + e->position.y, clip});
+  }
 }
 
 } // namespace
 
 void PanelRenderer::restore_background(std::span<const PlacedGauge> gauges) {
   const Image& from = background(gauges);
-  std::vector<const Picture*> roots(gauges.size());
-  for (std::size_t i = 0; i < gauges.size(); ++i) roots[i] = covering_root(gauges[i]);
-  if (roots != roots_ || uncovered_.height() != image_.height()) {
-    roots_ = roots;
+  const Rect bounds = image_.bounds();
+  std::vector<Copied> copied;
+  for (const PlacedGauge& g : gauges) add_copied_pictures(g, bounds, copied);
+  if (copied != copied_ || uncovered_.height() != image_.height()) {
+    copied_ = copied;
     uncovered_ = SpanRows(image_.height());
-    const Rect bounds = image_.bounds();
     std::vector<Span> covered, area;
     for (int y = 0; y < image_.height(); ++y) {
       covered.clear();
-      for (std::size_t i = 0; i < gauges.size(); ++i) {
-        if (!roots[i]) continue;
-        // As draw_picture copies it: the root's runs, within the gauge and the window.
-        const Rect clip = gauges[i].rect.intersect(bounds);
-        if (y < clip.y0 || y >= clip.y1) continue;
-        const ELEMENT_HEADER* root = gauges[i].view.elements[0];
-        const int px = gauges[i].rect.x0 + root->position.x, py = gauges[i].rect.y0 + root->position.y;
-        if (y < py || y >= py + roots[i]->height()) continue;
-        for (const Span& s : roots[i]->opaque.row(y - py)) {
-          const int a = std::max(s.x0 + px, clip.x0), b = std::min(s.x1 + px, clip.x1);
+      for (const Copied& c : copied) {
+        // As draw_picture copies it: the picture's runs, within the gauge and the window.
+        if (y < c.clip.y0 || y >= c.clip.y1 || y < c.y || y >= c.y + c.picture->height()) continue;
+        for (const Span& s : c.picture->opaque.row(y - c.y)) {
+          const int a = std::max(s.x0 + c.x, c.clip.x0), b = std::min(s.x1 + c.x, c.clip.x1);
           if (a < b) covered.push_back({a, b});
         }
       }
@@ -218,7 +226,7 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (!same_layout(width, height, gauges)) {
     full_redraw_ = true;
     background_ = Image();
-    roots_.clear();
+    copied_.clear();
     image_ = Image(width, height);
     // The first draw paints the background straight into the window; it is
     // painted again, and kept, when a later draw restores from it. A single

@@ -44,6 +44,14 @@ struct DrawStats {
 
 class PanelRenderer {
 public:
+  // A picture copied in place, its top left at (x, y) of the window, within clip.
+  struct Copied {
+    const Picture* picture;
+    int x, y;
+    Rect clip;
+    friend bool operator==(const Copied&, const Copied&) = default;
+  };
+
   explicit PanelRenderer(RenderSettings settings = {});
   ~PanelRenderer();
 
@@ -87,8 +95,8 @@ private:
   const Image& background(std::span<const PlacedGauge> gauges);
   bool same_layout(int width, int height, std::span<const PlacedGauge> gauges) const;
   // A full draw puts the background back only within the gauges (outside
-  // them the window holds it still) and there only where no gauge's root
-  // picture is about to be copied over it.
+  // them the window holds it still) and there only where no picture is
+  // about to be copied over it.
   void restore_background(std::span<const PlacedGauge> gauges);
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
@@ -104,9 +112,9 @@ private:
   DrawContext context_;
   std::map<std::pair<const GaugeModule*, std::string>, std::unique_ptr<BitmapSet>> bitmaps_; // by module and its file
   Image background_;
-  // Each gauge's root picture that covers its pixels (null where none does),
-  // and the runs of the window left to restore, for those roots.
-  std::vector<const Picture*> roots_;
+  // The pictures the last full draw copied in place, and the runs of the
+  // window it restored around them.
+  std::vector<Copied> copied_;
   SpanRows uncovered_;
   Image image_;
   std::vector<Drawn> drawn_;
