@@ -135,58 +135,116 @@ const Image& PanelRenderer::background(std::span<const PlacedGauge> gauges) {
 
 namespace {
 
-// The picture of a gauge's root, drawn first and copied where it is opaque,
-// when the gauge is drawn at its own size; null otherwise.
-// Every picture a gauge copies in place as it stands (static images and
-// icons, drawn at the gauge's own size): whatever lies under their opaque
-// pixels before is overwritten, so it need not be the background.
-void add_copied_pictures(const PlacedGauge& g, const Rect& bounds, std::vector<PanelRenderer::Copied>& out) {
+bool drawn_at_own_size(const PlacedGauge& g) {
+  return g.view.bitmaps != nullptr && g.rect.width() == g.view.width && g.rect.height() == g.view.height;
+}
+
+// What an element draws, as runs: the pixels it copies in place as it stands
+// (a static image, an icon's current picture, the overlay of a moving image
+// or a sprite), whatever lay under them before being overwritten, and the
+// window a moving image or a sprite shows its picture through, which it
+// changes but need not cover. Other kinds give neither (null).
+struct ElementRuns {
+  const SpanRows* copied = nullptr;
+  const SpanRows* window = nullptr;
+  bool known = false; // the element is one of the kinds above
+};
+
+ElementRuns element_runs(const GaugeView& v, std::size_t i) {
+  const ELEMENT_HEADER* e = v.elements[i];
+  const BitmapSet& b = *v.bitmaps;
+  switch (e->element_type) {
+  case ELEMENT_TYPE_STATIC_IMAGE: {
+    const Picture* p = b.picture(e->resource_id);
+    return {p ? &p->opaque : nullptr, nullptr, true};
+  }
+  case ELEMENT_TYPE_ICON: {
+    const double value = i < v.states.size() ? v.states[i].values[0] : 0.0;
+    const auto id = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), value);
+    const Picture* p = id ? b.picture(*id) : nullptr;
+    return {p ? &p->opaque : nullptr, nullptr, true};
+  }
+  case ELEMENT_TYPE_MOVING_IMAGE:
+  case ELEMENT_TYPE_SPRITE: {
+    // Without either picture the element draws nothing at all.
+    const Picture* p = b.picture(e->resource_id);
+    const MaskPicture* k = b.mask(e->resource_id + 1);
+    if (!p || !k) return {nullptr, nullptr, true};
+    return {&k->overlay.opaque, &k->window, true};
+  }
+  }
+  return {};
+}
+
+// Every run the gauge copies in place, within clip.
+void add_copied_runs(const PlacedGauge& g, const Rect& clip, std::vector<PanelRenderer::Runs>& out) {
   const GaugeView& v = g.view;
-  if (v.bitmaps == nullptr || g.rect.width() != v.width || g.rect.height() != v.height) return;
-  const Rect clip = g.rect.intersect(bounds);
+  if (!drawn_at_own_size(g)) return;
+  const Rect within = g.rect.intersect(clip);
   for (std::size_t i = 0; i < v.elements.size(); ++i) {
-    const ELEMENT_HEADER* e = v.elements[i];
-    const bool hidden = i < v.states.size() && v.states[i].hidden;
-    if (hidden) continue;
-    const Picture* p = nullptr;
-    if (e->element_type == ELEMENT_TYPE_STATIC_IMAGE) {
-      p = v.bitmaps->picture(e->resource_id);
-    } else if (e->element_type == ELEMENT_TYPE_ICON) {
-      const double value = i < v.states.size() ? v.states[i].values[0] : 0.0;
-      if (const auto id = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), value)) p = v.bitmaps->picture(*id);
-    }
-    if (p) out.push_back({p, g.rect.x0 + e->position.x, g.rect.y0 + e->position.y, clip});
+    if (i < v.states.size() && v.states[i].hidden) continue;
+    if (const SpanRows* r = element_runs(v, i).copied)
+      out.push_back({r, g.rect.x0 + v.elements[i]->position.x, g.rect.y0 + v.elements[i]->position.y, within});
+  }
+}
+
+// The spans of window row y that runs reach.
+void add_spans(const PanelRenderer::Runs& r, int y, std::vector<Span>& out) {
+  // As draw_picture copies it: the runs within their clip.
+  if (y < r.clip.y0 || y >= r.clip.y1 || y < r.y || y >= r.y + r.runs->height()) return;
+  for (const Span& s : r.runs->row(y - r.y)) {
+    const int a = std::max(s.x0 + r.x, r.clip.x0), b = std::min(s.x1 + r.x, r.clip.x1);
+    if (a < b) out.push_back({a, b});
   }
 }
 
 } // namespace
 
+void PanelRenderer::add_footprint(const PlacedGauge& g, const Rect& clip) {
+  const Rect within = g.rect.intersect(clip);
+  if (within.empty()) return;
+  const GaugeView& v = g.view;
+  if (!drawn_at_own_size(g) || touched_.size() + touched_runs_.size() > kMaxTouched) {
+    touched_.push_back(within);
+    return;
+  }
+  for (std::size_t i = 0; i < v.elements.size(); ++i) {
+    if (i < v.states.size() && v.states[i].hidden) continue;
+    const int x = g.rect.x0 + v.elements[i]->position.x, y = g.rect.y0 + v.elements[i]->position.y;
+    if (const ElementRuns runs = element_runs(v, i); runs.known) {
+      if (runs.copied) touched_runs_.push_back({runs.copied, x, y, within});
+      if (runs.window) touched_runs_.push_back({runs.window, x, y, within});
+      continue;
+    }
+    const auto b = element_bounds(v, i);
+    if (!b) continue;
+    // A turned picture's edge fades into the ring of pixels around its bounds.
+    const Rect r = Rect{b->x0 - 2, b->y0 - 2, b->x1 + 2, b->y1 + 2}.translate(g.rect.x0, g.rect.y0).intersect(within);
+    if (!r.empty()) touched_.push_back(r);
+  }
+}
+
 void PanelRenderer::restore_background(std::span<const PlacedGauge> gauges) {
   const Image& from = background(gauges);
   const Rect bounds = image_.bounds();
-  std::vector<Copied> copied;
-  for (const PlacedGauge& g : gauges) add_copied_pictures(g, bounds, copied);
-  if (copied != copied_ || uncovered_.height() != image_.height()) {
+  std::vector<Runs> copied;
+  for (const PlacedGauge& g : gauges) add_copied_runs(g, bounds, copied);
+  if (copied != copied_ || touched_ != restored_touched_ || touched_runs_ != restored_touched_runs_ ||
+      uncovered_.height() != image_.height()) {
     copied_ = copied;
+    restored_touched_ = touched_;
+    restored_touched_runs_ = touched_runs_;
     uncovered_ = SpanRows(image_.height());
     std::vector<Span> covered, area;
     for (int y = 0; y < image_.height(); ++y) {
       covered.clear();
-      for (const Copied& c : copied) {
-        // As draw_picture copies it: the picture's runs, within the gauge and the window.
-        if (y < c.clip.y0 || y >= c.clip.y1 || y < c.y || y >= c.y + c.picture->height()) continue;
-        for (const Span& s : c.picture->opaque.row(y - c.y)) {
-          const int a = std::max(s.x0 + c.x, c.clip.x0), b = std::min(s.x1 + c.x, c.clip.x1);
-          if (a < b) covered.push_back({a, b});
-        }
-      }
-      // Outside every gauge the window holds its background already; within
-      // them, what no root covers is restored.
+      for (const Runs& c : copied) add_spans(c, y, covered);
+      // Where no draw since the last full one reached, the window holds its
+      // background already; elsewhere, what no picture covers is restored.
       area.clear();
-      for (const PlacedGauge& g : gauges) {
-        const Rect r = g.rect.intersect(bounds);
-        if (!r.empty() && y >= r.y0 && y < r.y1) area.push_back({r.x0, r.x1});
-      }
+      for (const Rect& r : touched_)
+        if (y >= r.y0 && y < r.y1) area.push_back({r.x0, r.x1});
+      for (const Runs& c : touched_runs_) add_spans(c, y, area);
       const auto by_start = [](const Span& a, const Span& b) { return a.x0 < b.x0; };
       std::sort(covered.begin(), covered.end(), by_start);
       std::sort(area.begin(), area.end(), by_start);
@@ -227,6 +285,8 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
     full_redraw_ = true;
     background_ = Image();
     copied_.clear();
+    touched_.clear();
+    touched_runs_.clear();
     image_ = Image(width, height);
     // The first draw paints the background straight into the window; it is
     // painted again, and kept, when a later draw restores from it. A single
@@ -257,9 +317,12 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
     else if (!first_draw_) restore_background(gauges);
     first_draw_ = false;
     outlined_ = outlines;
+    touched_.clear();
+    touched_runs_.clear();
     for (std::size_t i = 0; i < gauges.size(); ++i) {
       drawn_[i].canvas_current = false;
       draw_placed(gauges[i], drawn_[i], image_.bounds());
+      add_footprint(gauges[i], image_.bounds());
       remember(drawn_[i].shown, gauges[i].view.states);
     }
     if (outlines) draw_outlines(gauges);
@@ -280,7 +343,10 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
     image_.copy_from(background(gauges), damage);
     // Everything under and over the damaged rectangle, in panel order.
     for (std::size_t j = 0; j < gauges.size(); ++j)
-      if (!gauges[j].rect.intersect(damage).empty()) draw_placed(gauges[j], drawn_[j], damage);
+      if (!gauges[j].rect.intersect(damage).empty()) {
+        draw_placed(gauges[j], drawn_[j], damage);
+        add_footprint(gauges[j], damage);
+      }
     remember(drawn_[i].shown, gauges[i].view.states);
   }
   return stats;

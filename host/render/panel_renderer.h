@@ -44,12 +44,12 @@ struct DrawStats {
 
 class PanelRenderer {
 public:
-  // A picture copied in place, its top left at (x, y) of the window, within clip.
-  struct Copied {
-    const Picture* picture;
+  // Runs of a picture or a window, their top left at (x, y) of the window, within clip.
+  struct Runs {
+    const SpanRows* runs;
     int x, y;
     Rect clip;
-    friend bool operator==(const Copied&, const Copied&) = default;
+    friend bool operator==(const Runs&, const Runs&) = default;
   };
 
   explicit PanelRenderer(RenderSettings settings = {});
@@ -94,9 +94,9 @@ private:
   // The background of the window, painted at its first use and kept.
   const Image& background(std::span<const PlacedGauge> gauges);
   bool same_layout(int width, int height, std::span<const PlacedGauge> gauges) const;
-  // A full draw puts the background back only within the gauges (outside
-  // them the window holds it still) and there only where no picture is
-  // about to be copied over it.
+  // A full draw puts the background back only where an earlier draw may
+  // have changed it (elsewhere the window holds it still) and there only
+  // where no picture is about to be copied over it.
   void restore_background(std::span<const PlacedGauge> gauges);
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
@@ -112,10 +112,18 @@ private:
   DrawContext context_;
   std::map<std::pair<const GaugeModule*, std::string>, std::unique_ptr<BitmapSet>> bitmaps_; // by module and its file
   Image background_;
-  // The pictures the last full draw copied in place, and the runs of the
-  // window it restored around them.
-  std::vector<Copied> copied_;
+  // The runs the last full draw copied in place, and the runs of the window
+  // it restored around them.
+  std::vector<Runs> copied_;
   SpanRows uncovered_;
+  // Where the draws since the last full one may have left other pixels than
+  // the background (the bounds of elements, the runs they drew), and those
+  // lists as the last full draw restored them. Past kMaxTouched, whole gauges
+  // stand for their elements.
+  std::vector<Rect> touched_, restored_touched_;
+  std::vector<Runs> touched_runs_, restored_touched_runs_;
+  static constexpr std::size_t kMaxTouched = 4096;
+  void add_footprint(const PlacedGauge& g, const Rect& clip);
   Image image_;
   std::vector<Drawn> drawn_;
   bool full_redraw_ = true;

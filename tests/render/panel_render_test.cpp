@@ -140,6 +140,10 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
          over.set_hidden(1, true);
        }},
       {"the upper gauge's icon shows nothing", [](SyntheticGauge&, SyntheticGauge& over) { over.set_values(2, 5); }},
+      {"the lower gauge's picture slides behind its window", [](SyntheticGauge& under, SyntheticGauge&) {
+         under.set_values(3, 0, 2);
+       }},
+      {"the lower gauge's moving image hidden", [](SyntheticGauge& under, SyntheticGauge&) { under.set_hidden(3, true); }},
   };
   for (const bool background : {true, false})
     for (const Case& c : cases) {
@@ -151,7 +155,12 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
         g->add_bitmap(256, {"bbbbbbbb", "bb..bbbb", "b......b", "bbbb..bb", "........", "bbbbbbbb"}, {{'b', kBlue}});
         g->add_bitmap(4352, {"rr.r", "r..r", "rrrr"}, {{'r', RgbPixel{200, 30, 30}}});
         g->add_bitmap(4353, {"g..g", "gggg", ".gg."}, {{'g', RgbPixel{30, 200, 30}}});
+        // A picture that slides behind a window with a frame drawn over it.
+        g->add_moving_image(4354, {1, 2}, 0, 0, 0, 2);
+        g->add_bitmap(4354, {"yyyyy", "yy.yy", "y...y", "yyyyy", "yy.yy"}, {{'y', RgbPixel{220, 220, 40}}});
+        g->add_bitmap(4355, {"ffff.", "fwwf.", ".ww.f"}, {{'f', RgbPixel{90, 90, 200}}});
         g->set_values(2, 1);
+        g->set_values(3, 0, 0);
       }
       const std::vector<PlacedGauge> placed = {{&under, under.view(), "under", Rect::sized(3, 2, 8, 6)},
                                                {&over, over.view(), "over", Rect::sized(7, 4, 8, 6)}};
