@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,14 @@ inline std::size_t json_number_chars(char* out, double v) {
     const std::size_t n = std::strlen(special);
     std::memcpy(out, special, n);
     return n;
+  }
+  // Whole values of up to five digits (most of what gauges read: 250, 12000,
+  // 0, 1) spell as integers in the shortest form too; written as such, faster.
+  // Not -0, which keeps its sign.
+  if (v > -1e5 && v < 1e5) {
+    const auto whole = static_cast<std::int32_t>(v);
+    if (whole == v && (whole != 0 || !std::signbit(v)))
+      return static_cast<std::size_t>(std::to_chars(out, out + kJsonNumberChars, whole).ptr - out);
   }
   return static_cast<std::size_t>(std::to_chars(out, out + kJsonNumberChars, v).ptr - out);
 }
