@@ -264,8 +264,8 @@ PanelLayout read_panel_cfg(const std::filesystem::path& path) {
   return layout;
 }
 
-int find_window(const std::vector<PanelWindow>& windows, const std::string& spec) {
-  std::string want = lower(trim(spec));
+int find_window(const std::vector<PanelWindow>& windows, const std::string& which) {
+  std::string want = lower(trim(which));
   if (all_digits(want)) want.insert(0, std::string("window"));
   else if (want.rfind("vc", 0) == 0 && all_digits(want.substr(2))) want.replace(0, 2, std::string("vcockpit"));
   const SectionName wanted = section_of(want);
@@ -279,12 +279,12 @@ int find_window(const std::vector<PanelWindow>& windows, const std::string& spec
   return -1;
 }
 
-int require_window(const std::vector<PanelWindow>& windows, const std::string& spec) {
-  const int index = spec.empty() ? (windows.empty() ? -1 : 0) : find_window(windows, spec);
+int require_window(const std::vector<PanelWindow>& windows, const std::string& which) {
+  const int index = which.empty() ? (windows.empty() ? -1 : 0) : find_window(windows, which);
   if (index >= 0) return index;
   std::string names;
   for (const PanelWindow& w : windows) names += (names.empty() ? "" : ", ") + w.name;
-  throw std::runtime_error("the panel has no window '" + spec + "'" + (names.empty() ? "" : "; its windows: " + names));
+  throw std::runtime_error("the panel has no window '" + which + "'" + (names.empty() ? "" : "; its windows: " + names));
 }
 
 PanelLayout builtin_panel_layout() {

@@ -100,10 +100,10 @@ PanelLayout read_panel_cfg(const std::filesystem::path& path);
 
 // The window a command line names: "2" or "02" is [Window02], "vc01" is
 // [VCockpit01], or a section name in any case. -1 when there is none.
-int find_window(const std::vector<PanelWindow>& windows, const std::string& spec);
+int find_window(const std::vector<PanelWindow>& windows, const std::string& which);
 
-// As find_window, or std::runtime_error naming the windows there are; an empty spec is the first window.
-int require_window(const std::vector<PanelWindow>& windows, const std::string& spec);
+// As find_window, or std::runtime_error naming the windows there are; an empty name is the first window.
+int require_window(const std::vector<PanelWindow>& windows, const std::string& which);
 
 // The regional jet's panel with all twenty gauges.
 const std::string& default_panel_cfg();

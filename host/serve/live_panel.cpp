@@ -358,9 +358,9 @@ Json LivePanel::inspect(const std::string& name) const {
           {"elements", elements}, {"variable_table", table},   {"mouse", mouse}};
 }
 
-int LivePanel::window_named(const std::string& spec) const {
-  const int w = find_window(panel_->windows(), spec);
-  if (w < 0) throw RequestError(404, "the panel has no window '" + spec + "'");
+int LivePanel::window_named(const std::string& which) const {
+  const int w = find_window(panel_->windows(), which);
+  if (w < 0) throw RequestError(404, "the panel has no window '" + which + "'");
   return w;
 }
 

@@ -68,7 +68,7 @@ public:
   Json inspect(const std::string& gauge) const; // throws RequestError (404)
   std::string cursor_at(int window, double x, double y) const;
   // A window by number (2 is Window02) or name (vc01, VCockpit01); throws RequestError (404).
-  int window_named(const std::string& spec) const;
+  int window_named(const std::string& which) const;
 
   // PNG bytes of a window or of one gauge as last drawn; throws RequestError (404).
   const std::string& window_png(int window);

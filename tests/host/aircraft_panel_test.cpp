@@ -73,7 +73,7 @@ TEST_F(AircraftPanel, TheGaugesThatCanRunRunAndTheRestAreSaidWithTheirLines) {
   }
 
   struct Window {
-    const char* spec;
+    const char* which;
     int width, height;
   };
   const Window windows[] = {
@@ -83,7 +83,7 @@ TEST_F(AircraftPanel, TheGaugesThatCanRunRunAndTheRestAreSaidWithTheirLines) {
       {"vc01", 256, 256}, // the texture's size
   };
   for (const Window& w : windows)
-    EXPECT_EQ(panel.window_size(require_window(panel.windows(), w.spec)), std::pair(w.width, w.height)) << w.spec;
+    EXPECT_EQ(panel.window_size(require_window(panel.windows(), w.which)), std::pair(w.width, w.height)) << w.which;
 }
 
 TEST_F(AircraftPanel, ClicksReachGaugesInEveryWindow) {

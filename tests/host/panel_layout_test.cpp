@@ -165,12 +165,12 @@ TEST(PanelLayout, EveryProblemOfAFileInOnePass) {
 TEST(PanelLayout, WindowsAreNamedByNumberOrVirtualCockpit) {
   const PanelLayout layout = parse_panel_cfg("[Window00]\n[Window02]\n[VCockpit01]\n[Window10]\n", "p.cfg");
   struct Case {
-    const char* spec;
+    const char* which;
     int index;
   };
   const Case cases[] = {{"0", 0},        {"2", 1},         {"02", 1}, {"Window02", 1}, {"WINDOW2", 1}, {"vc01", 2},
                         {"VC1", 2},      {"vcockpit01", 2}, {"10", 3}, {"1", -1},       {"vc02", -1},   {"main", -1}};
-  for (const Case& c : cases) EXPECT_EQ(find_window(layout.windows, c.spec), c.index) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(find_window(layout.windows, c.which), c.index) << c.which;
   EXPECT_EQ(require_window(layout.windows, ""), 0) << "the first";
   try {
     require_window(layout.windows, "5");
