@@ -88,9 +88,10 @@ GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
                     module.gauge().gauge_name + "')");
   auto root = module.bitmap(256);
   if (!root) throw LoadError(who + ": bitmap 256, which gives the gauge its size, is missing");
-  auto decoded = decode_dib(*root);
-  if (auto* why = std::get_if<std::string>(&decoded)) throw LoadError(who + ": bitmap 256: " + *why);
-  const DibImage& image = std::get<DibImage>(decoded);
+  // The gauge's size is its root bitmap's: its header says it, nothing needs decoding.
+  auto read = read_dib_layout(*root);
+  if (auto* why = std::get_if<std::string>(&read)) throw LoadError(who + ": bitmap 256: " + *why);
+  const DibLayout& image = std::get<DibLayout>(read);
 
   auto g = std::make_unique<GaugeInstance>();
   g->id = placement.id;
@@ -467,8 +468,8 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
     g->bitmaps.clear();
     for (int id : module.bitmap_ids()) g->bitmaps.insert(id);
     if (auto root = module.bitmap(256)) {
-      auto decoded = decode_dib(*root);
-      if (auto* image = std::get_if<DibImage>(&decoded)) g->width = image->width, g->height = image->height;
+      auto read = read_dib_layout(*root);
+      if (auto* image = std::get_if<DibLayout>(&read)) g->width = image->width, g->height = image->height;
     }
     g->elements = elements_in_drawing_order(module.gauge());
     g->states.assign(g->elements.size(), ElementState{});
