@@ -3,7 +3,8 @@
 #include <cmath>
 #include <map>
 
-#include "cli/scenario.h"
+#include "script/cruise_state.h"
+#include "script/scenario.h"
 
 namespace kestrin::bench {
 

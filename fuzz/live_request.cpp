@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/timeline.h"
+#include "script/timeline.h"
 #include "serve/request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

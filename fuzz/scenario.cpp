@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/scenario.h"
+#include "script/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -5,17 +5,40 @@
 #include <cstdio>
 #include <map>
 
+#include "../script/cruise_state.h"
+#include "../script/scenario.h"
+#include "../script/step_runner.h"
+#include "../script/timeline.h"
 #include "../sim/token_names.h"
 #include "executable_dir.h"
-#include "timeline.h"
 
 namespace kestrin {
 
 namespace {
 
-UpdateStep parse_update(const std::string& text) {
-  return UpdateStep{update_count(parse_value(text, "--update"), "--update")};
-}
+// The step options, in the order --help lists them, each with the steps its text stands for.
+struct StepOption {
+  const char *name, *type, *help;
+  void (*add)(const std::string& text, double rate, std::vector<Step>& steps);
+};
+const StepOption kStepOptions[] = {
+    {"--set", "NAME=VALUE", "a host variable, by readable name (listed below) or token number",
+     [](const std::string& text, double, std::vector<Step>& steps) { steps.push_back(parse_set(text)); }},
+    {"--named", "NAME=VALUE", "a named variable, a 32-bit whole number (apu, seatbelts, ...)",
+     [](const std::string& text, double, std::vector<Step>& steps) { steps.push_back(parse_named(text)); }},
+    {"--update", "N", "N panel updates",
+     [](const std::string& text, double, std::vector<Step>& steps) {
+       steps.push_back(UpdateStep{update_count(parse_value(text, "--update"), "--update")});
+     }},
+    {"--click", "[GAUGE:]X,Y",
+     "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)",
+     [](const std::string& text, double, std::vector<Step>& steps) { steps.push_back(parse_click(text)); }},
+    {"--timeline", "FILE", "a recorded flight (JSON or CSV of time and variables), one update per 1/rate seconds of it",
+     [](const std::string& text, double rate, std::vector<Step>& steps) {
+       const auto flown = timeline_steps(read_timeline(text), rate);
+       steps.insert(steps.end(), flown.begin(), flown.end());
+     }},
+};
 
 } // namespace
 
@@ -56,19 +79,9 @@ void add_panel_options(CLI::App& verb, PanelOptions& o) {
       ->type_name("HZ")
       ->check(CLI::Range(1.0, 60.0))
       ->capture_default_str();
-  struct StepOption {
-    const char *name, *type, *help;
-  };
-  const StepOption steps[] = {
-      {"--set", "NAME=VALUE", "a host variable, by readable name (listed below) or token number"},
-      {"--named", "NAME=VALUE", "a named variable, a 32-bit whole number (apu, seatbelts, ...)"},
-      {"--update", "N", "N panel updates"},
-      {"--click", "[GAUGE:]X,Y",
-       "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)"},
-      {"--timeline", "FILE", "a recorded flight (JSON or CSV of time and variables), one update per 1/rate seconds of it"}};
-  for (const auto& [name, type, description] : steps)
-    o.step_options_.push_back(verb.add_option(name, description)
-                                  ->type_name(type)
+  for (const StepOption& step : kStepOptions)
+    o.step_options_.push_back(verb.add_option(step.name, step.help)
+                                  ->type_name(step.type)
                                   ->type_size(1)
                                   ->allow_extra_args(false)
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -94,20 +107,9 @@ void PanelOptions::resolve() {
     const auto which = std::find(step_options_.begin(), step_options_.end(), option);
     if (which == step_options_.end()) continue;
     const std::size_t i = taken[option]++;
-    const std::string& text = option->results().at(i);
-    switch (which - step_options_.begin()) {
-    case 0: steps.push_back(parse_set(text)); break;
-    case 1: steps.push_back(parse_named(text)); break;
-    case 2: steps.push_back(parse_update(text)); break;
-    case 3: steps.push_back(parse_click(text)); break;
-    case 4: {
-      const auto flown = timeline_steps(read_timeline(text), rate);
-      steps.insert(steps.end(), flown.begin(), flown.end());
-      break;
-    }
-    }
+    kStepOptions[which - step_options_.begin()].add(option->results().at(i), rate, steps);
   }
-  if (steps.empty() || !std::holds_alternative<UpdateStep>(steps.back())) steps.push_back(UpdateStep{1});
+  add_final_update(steps);
 }
 
 void load_panel(Panel& panel, const PanelOptions& o) {
@@ -115,31 +117,6 @@ void load_panel(Panel& panel, const PanelOptions& o) {
   else if (o.panel) panel.add_layout(read_panel_cfg(*o.panel));
   // The built-in panel shows the gauges whose modules are there.
   else panel.add_layout(builtin_panel_layout(), true);
-}
-
-void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers& handlers) {
-  std::size_t since = 0; // the first step not yet shown with an update
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const Step& step = steps[i];
-    if (auto* s = std::get_if<SetStep>(&step)) panel.sim().set_token(s->token, s->value);
-    else if (auto* n = std::get_if<NamedStep>(&step)) {
-      if (!panel.sim().set_named(n->name, n->value)) panel.sim().own_named(n->name, n->value);
-    } else if (auto* c = std::get_if<ClickStep>(&step)) {
-      if (c->gauge.empty()) panel.click(c->x, c->y);
-      else panel.click_gauge(c->gauge, c->x, c->y);
-    } else if (auto* r = std::get_if<RenderStep>(&step)) {
-      if (handlers.render_step) handlers.render_step(*r);
-    } else if (auto* u = std::get_if<UpdateStep>(&step)) {
-      const std::span<const Step> before(steps.data() + since, i - since);
-      for (int k = 0; k < u->count; ++k) {
-        panel.update();
-        UpdateRecord record = panel.take_record();
-        if (handlers.after_update) handlers.after_update(record, k == 0 ? before : std::span<const Step>{}, *u, k + 1);
-        panel.give_back(std::move(record));
-      }
-      since = i + 1;
-    }
-  }
 }
 
 namespace {

@@ -1,23 +1,22 @@
 // What every verb that runs a panel shares: where the panel comes from, the
 // flight state it starts from and the steps run on it, as command-line
-// options, and running those steps.
+// options. The steps themselves run in host/script/step_runner.h.
 //
 //   CLI::App* verb = app.add_subcommand("trace", "...");
 //   PanelOptions options;
 //   add_panel_options(*verb, options);   // --panel --gauge --gauges --scenario --no-cruise --rate
 //                                        // and the steps --set --named --update --click --timeline
-//   ... after parsing: options.resolve(); then load_panel and run_steps.
+//   ... after parsing: options.resolve(); then load_panel and run_steps(panel, options.steps, ...).
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../panel/panel.h"
-#include "scenario.h"
+#include "../script/step.h"
 
 namespace kestrin {
 
@@ -51,14 +50,6 @@ std::string steps_help();
 
 // Builds the panel the options name: the gauges in a row, a panel.cfg, or the built-in panel.
 void load_panel(Panel& panel, const PanelOptions& options);
-
-// Runs the steps in order. Renders go to render_step; after each update the
-// record goes to after_update with the steps run since the last one.
-struct StepHandlers {
-  std::function<void(const RenderStep&)> render_step;
-  std::function<void(const UpdateRecord&, std::span<const Step> before, const UpdateStep& update, int index)> after_update;
-};
-void run_steps(Panel& panel, const std::vector<Step>& steps, const StepHandlers& handlers);
 
 // The command line after the program's name, as main received it.
 void remember_command_line(int argc, char** argv);

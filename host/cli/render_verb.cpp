@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../files/output_file.h"
+#include "../script/step_runner.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
 #include "verbs.h"
@@ -29,10 +30,11 @@ struct RenderVerb {
     };
     PanelPictures pictures(p, drawing, tell);
     run_steps(p, panel.steps,
-              {[&](const RenderStep& r) { pictures.write(r.path); },
-               [&](const UpdateRecord& r, std::span<const Step>, const UpdateStep&, int) {
-                 for (const std::string& problem : r.problems) tell(problem);
-               }});
+              {.render_step = [&](const RenderStep& r) { pictures.write(r.path); },
+               .after_update =
+                   [&](const UpdateRecord& r, std::span<const Step>, const UpdateStep&, int) {
+                     for (const std::string& problem : r.problems) tell(problem);
+                   }});
     const std::filesystem::path path = output.value_or("panel.png");
     pictures.write(path);
     if (!output)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "../files/output_file.h"
+#include "../script/step_runner.h"
 #include "../sim/token_names.h"
 #include "../trace/trace.h"
 #include "panel_options.h"
@@ -35,10 +36,9 @@ struct TraceVerb {
     // What drawing cannot draw shows in the trace, like every other problem.
     PanelPictures pictures(p, drawing, [&p](const std::string& line) { p.report_problem(line); });
     run_steps(p, panel.steps,
-              {[&](const RenderStep& r) { pictures.write(r.path); },
-               [&](const UpdateRecord& r, std::span<const Step> before, const UpdateStep& u, int index) {
-                 trace.write(p, r, before, u, index);
-               }});
+              {.render_step = [&](const RenderStep& r) { pictures.write(r.path); },
+               .after_update = [&](const UpdateRecord& r, std::span<const Step> before, const UpdateStep& u,
+                                   int index) { trace.write(p, r, before, u, index); }});
     // The last line: the gauges' pre-kill and kill routines, with what they did.
     p.kill();
     trace.write_kill(p, p.take_record());

@@ -126,7 +126,7 @@ public:
   const std::vector<PanelWindow>& windows() const { return windows_; }
   // A window's size in pixels: its own, or as far as its gauges reach where it gives none.
   std::pair<int, int> window_size(int window) const;
-  GaugeInstance* find_gauge(const std::string& id_or_module);
+  GaugeInstance* find_gauge(const std::string& id_or_module) const;
   // What loading the panel found wrong, each with its file:line.
   const std::vector<std::string>& warnings() const { return warnings_; }
   int update_count() const { return update_count_; }

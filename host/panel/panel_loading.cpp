@@ -100,7 +100,7 @@ std::pair<int, int> Panel::window_size(int window) const {
   return {width > 0 ? width : reach_x, height > 0 ? height : reach_y};
 }
 
-GaugeInstance* Panel::find_gauge(const std::string& id_or_module) {
+GaugeInstance* Panel::find_gauge(const std::string& id_or_module) const {
   for (auto& g : gauges_)
     if (g->id == id_or_module) return g.get();
   // gauge03 alone, where one window holds it

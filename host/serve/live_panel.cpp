@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "../script/live_step_rules.h"
 #include "../sim/key_effects.h"
 #include "../sim/token_names.h"
 #include "demo_flight.h"
@@ -61,7 +62,7 @@ LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_
   for (const auto& g : panel_->gauges()) reloads_[g->id] = 0;
   remake_renderers();
   std::vector<Json> ignored;
-  for (const Step& step : config_.initial_steps) apply_one(step, ignored);
+  run_steps(*panel_, config_.initial_steps, handlers(ignored));
   for (const auto& [token, value] : sim_.tokens()) sent_tokens_[token] = value;
   for (const auto& [name, v] : sim_.named()) sent_named_[name] = sim_.named_value(name).value_or(0);
 }
@@ -101,7 +102,23 @@ void LivePanel::draw_and_compare(std::vector<std::string>& changed) {
   }
 }
 
+StepHandlers LivePanel::handlers(std::vector<Json>& events) {
+  StepHandlers h;
+  h.before_update = [this] { fly(); };
+  h.after_update = [this, &events](const UpdateRecord& record, std::span<const Step>, const UpdateStep&, int) {
+    events.push_back(update_event(record));
+  };
+  return h;
+}
+
 Json LivePanel::run_update() {
+  std::vector<Json> events;
+  const Step update = UpdateStep{1};
+  run_steps(*panel_, {&update, 1}, handlers(events));
+  return std::move(events.front());
+}
+
+void LivePanel::fly() {
   if (source_ == FlightSource::demo) {
     for (const auto& [token, value] : demo_flight_at(flight_time_)) sim_.set_token(token, value);
     flight_time_ += 1.0 / rate_;
@@ -112,8 +129,9 @@ Json LivePanel::run_update() {
       if (flight_time_ > timeline_.duration()) flight_time_ = timeline_.duration(), replay_playing_ = false;
     }
   }
-  panel_->update();
-  const UpdateRecord record = panel_->take_record();
+}
+
+Json LivePanel::update_event(const UpdateRecord& record) {
   std::vector<std::string> changed;
   draw_and_compare(changed);
 
@@ -183,10 +201,27 @@ std::optional<Json> LivePanel::tick() {
 
 Json LivePanel::update_now() { return run_update(); }
 
-void LivePanel::set_rate(double rate) {
-  if (!std::isfinite(rate) || rate < kSlowestRate || rate > kFastestRate)
+void LivePanel::control(const Controls& c) {
+  // What could be refused is checked before anything changes.
+  if (c.rate && !(std::isfinite(*c.rate) && *c.rate >= kSlowestRate && *c.rate <= kFastestRate))
     throw RequestError(400, "the rate is from 1 to 60 updates a second");
-  rate_ = rate;
+  const FlightSource flight = c.flight.value_or(source_);
+  if (flight == FlightSource::replay && timeline_.moments.empty()) throw RequestError(409, "no timeline is loaded");
+  if ((c.replay_playing || c.replay_position) && flight != FlightSource::replay)
+    throw RequestError(409, "no timeline is being replayed");
+  if (c.replay_position && !std::isfinite(*c.replay_position))
+    throw RequestError(400, "the position is a number of seconds");
+  if (c.rate) rate_ = *c.rate;
+  if (c.flight) {
+    if (*c.flight != source_) flight_time_ = 0;
+    source_ = *c.flight;
+    replay_playing_ = source_ == FlightSource::replay;
+  }
+  if (c.replay_position) flight_time_ = std::clamp(*c.replay_position, 0.0, timeline_.duration());
+  if (c.replay_playing) replay_playing_ = *c.replay_playing;
+  if (c.paused) paused_ = *c.paused;
+  if (c.outline_elements || c.outline_mouse)
+    set_overlays(c.outline_elements.value_or(outline_elements_), c.outline_mouse.value_or(outline_mouse_));
 }
 
 void LivePanel::set_overlays(bool elements, bool mouse) {
@@ -196,13 +231,6 @@ void LivePanel::set_overlays(bool elements, bool mouse) {
   remake_renderers();
   std::vector<std::string> changed;
   draw_and_compare(changed);
-}
-
-void LivePanel::set_flight(FlightSource source) {
-  if (source == FlightSource::replay && timeline_.moments.empty()) throw RequestError(409, "no timeline is loaded");
-  if (source != source_) flight_time_ = 0;
-  source_ = source;
-  replay_playing_ = source == FlightSource::replay;
 }
 
 void LivePanel::load_timeline(const std::string& text) {
@@ -217,43 +245,13 @@ void LivePanel::load_timeline(const std::string& text) {
   replay_playing_ = true;
 }
 
-void LivePanel::set_replay(std::optional<bool> playing, std::optional<double> position) {
-  if (source_ != FlightSource::replay) throw RequestError(409, "no timeline is being replayed");
-  if (position) {
-    if (!std::isfinite(*position)) throw RequestError(400, "the position is a number of seconds");
-    flight_time_ = std::clamp(*position, 0.0, timeline_.duration());
-  }
-  if (playing) replay_playing_ = *playing;
-}
-
 GaugeInstance* LivePanel::gauge_named(const std::string& name) const { return panel_->find_gauge(name); }
 
-void LivePanel::check_steps(const std::vector<Step>& steps) const {
-  for (const Step& step : steps) {
-    if (auto* c = std::get_if<ClickStep>(&step)) {
-      if (!std::isfinite(c->x) || !std::isfinite(c->y)) throw RequestError(400, "a click is at a finite point");
-      if (!c->gauge.empty() && !gauge_named(c->gauge)) throw RequestError(404, "no gauge '" + c->gauge + "' on the panel");
-    } else if (std::holds_alternative<UpdateStep>(step) && !paused_)
-      throw RequestError(409, "the panel is running: pause it before stepping updates");
-  }
-}
-
-void LivePanel::apply_one(const Step& step, std::vector<Json>& events) {
-  if (auto* s = std::get_if<SetStep>(&step)) sim_.set_token(s->token, s->value);
-  else if (auto* n = std::get_if<NamedStep>(&step)) {
-    if (!sim_.set_named(n->name, n->value)) sim_.own_named(n->name, n->value);
-  } else if (auto* c = std::get_if<ClickStep>(&step)) {
-    if (c->gauge.empty()) panel_->click(c->x, c->y);
-    else panel_->click_gauge(c->gauge, c->x, c->y);
-  } else if (auto* u = std::get_if<UpdateStep>(&step)) {
-    for (int k = 0; k < u->count; ++k) events.push_back(run_update());
-  }
-}
-
 std::vector<Json> LivePanel::apply(const std::vector<Step>& steps) {
-  check_steps(steps);
+  for (const Step& step : steps)
+    if (const auto refusal = refuse_live_step_now(step, *panel_, paused_)) throw refused(*refusal);
   std::vector<Json> events;
-  for (const Step& step : steps) apply_one(step, events);
+  run_steps(*panel_, steps, handlers(events));
   return events;
 }
 

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "../cli/scenario.h"
-#include "../cli/timeline.h"
 #include "../panel/panel.h"
 #include "../render/panel_renderer.h"
+#include "../script/step.h"
+#include "../script/step_runner.h"
+#include "../script/timeline.h"
 #include "module_watch.h"
 
 namespace kestrin::serve {
@@ -35,6 +36,13 @@ struct LivePanelConfig {
 };
 
 enum class FlightSource { steps, demo, replay };
+
+// The page's controls (POST /api/control); those not given stay as they are.
+struct Controls {
+  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing;
+  std::optional<double> rate, replay_position;
+  std::optional<FlightSource> flight;
+};
 
 class LivePanel {
 public:
@@ -50,19 +58,13 @@ public:
   // Returns the events of the updates the steps ran.
   std::vector<Json> apply(const std::vector<Step>& steps);
 
-  // Page controls.
-  void set_paused(bool paused) { paused_ = paused; }
+  // Applies the page's controls after checking all of them: on a
+  // RequestError nothing has changed. A step control is the caller's to run
+  // (update_now), after the others.
+  void control(const Controls& controls);
   bool paused() const { return paused_; }
-  void set_rate(double rate); // throws RequestError for a rate outside 1 to 60
   double rate() const { return rate_; }
-  void set_overlays(bool elements, bool mouse);
-  bool outline_elements() const { return outline_elements_; }
-  bool outline_mouse() const { return outline_mouse_; }
-  void set_flight(FlightSource source); // demo or steps; replay via load_timeline
   void load_timeline(const std::string& text); // throws RequestError; starts replay at 0, playing
-  void set_replay(std::optional<bool> playing, std::optional<double> position);
-  FlightSource flight() const { return source_; }
-  bool has_timeline() const { return !timeline_.moments.empty(); }
 
   Json state() const;
   Json inspect(const std::string& gauge) const; // throws RequestError (404)
@@ -90,11 +92,15 @@ private:
     bool png_current = false;
   };
 
+  // How the live panel runs steps: the flight's values before each update,
+  // the pictures and the event after it; render steps draw nothing.
+  StepHandlers handlers(std::vector<Json>& events);
   Json run_update();
+  void fly();
+  Json update_event(const UpdateRecord& record);
   void draw_and_compare(std::vector<std::string>& changed);
   void remake_renderers();
-  void apply_one(const Step& step, std::vector<Json>& events);
-  void check_steps(const std::vector<Step>& steps) const;
+  void set_overlays(bool elements, bool mouse);
   Json variables_json() const;
   GaugeInstance* gauge_named(const std::string& name) const;
 

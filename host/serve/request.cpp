@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../script/scenario.h"
+
 namespace kestrin::serve {
 
 namespace {
@@ -70,12 +72,18 @@ std::vector<Step> parse_step_request(std::string_view body) {
   } catch (const std::runtime_error& e) {
     throw RequestError(400, e.what());
   }
-  for (const Step& step : steps) {
-    if (std::holds_alternative<RenderStep>(step)) throw RequestError(400, "a render step writes a file: take GET /panel.png instead");
-    if (auto* u = std::get_if<UpdateStep>(&step); u && (u->count < 1 || u->count > kMaxUpdatesPerStep))
-      throw RequestError(400, "\"update\" takes a count from 1 to " + std::to_string(kMaxUpdatesPerStep));
-  }
+  for (const Step& step : steps)
+    if (const auto refusal = refuse_live_step(step)) throw refused(*refusal);
   return steps;
+}
+
+RequestError refused(const StepRefusal& refusal) {
+  switch (refusal.reason) {
+  case StepRefusal::malformed: return RequestError(400, refusal.message);
+  case StepRefusal::no_such_gauge: return RequestError(404, refusal.message);
+  case StepRefusal::running: return RequestError(409, refusal.message);
+  }
+  return RequestError(400, refusal.message);
 }
 
 std::string error_json(const std::string& message) {

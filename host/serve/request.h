@@ -4,7 +4,7 @@
 // Both refuse rather than repair. A path with a ".." segment (spelt plainly
 // or percent-encoded), a backslash or a NUL is not a path of the served set;
 // a step body is one scenario script step, parsed by the scenario code, and
-// may not write files (no "render") or run the panel for long.
+// held to the live page's rules (script/live_step_rules.h).
 #pragma once
 
 #include <map>
@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../cli/scenario.h"
+#include "../script/live_step_rules.h"
+#include "../script/step.h"
 
 namespace kestrin::serve {
 
@@ -31,8 +32,6 @@ private:
 // The largest body a step takes, and a timeline upload.
 constexpr std::size_t kMaxStepBody = 16 * 1024;
 constexpr std::size_t kMaxTimelineBody = 8 * 1024 * 1024;
-// The most updates one step may ask for: the server answers nothing else meanwhile.
-constexpr int kMaxUpdatesPerStep = 200; // about two seconds of drawing
 
 struct Target {
   std::string path; // percent-decoded, starting with '/'
@@ -44,6 +43,9 @@ Target parse_target(std::string_view target);
 
 // One step in the scenario script's form. Throws RequestError (400).
 std::vector<Step> parse_step_request(std::string_view body);
+
+// A step the live page's rules refuse, as the page is told: 400, 404 or 409.
+RequestError refused(const StepRefusal& refusal);
 
 // {"error": message} on one line.
 std::string error_json(const std::string& message);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "../script/live_step_rules.h"
+#include "../script/scenario.h"
 #include "http_server.h"
 #include "page_files.h"
 #include "request.h"
@@ -41,13 +43,7 @@ HttpReply json_reply(const Json& j) { return HttpReply{200, "application/json", 
 
 HttpReply png_reply(const std::string& png) { return HttpReply{200, "image/png", png}; }
 
-// The page's controls, all checked before any is applied.
-struct Controls {
-  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing;
-  std::optional<double> rate, replay_position;
-  std::optional<FlightSource> flight;
-};
-
+// The page's controls as the body gives them; the live panel checks them whole before any is applied.
 Controls parse_controls(const std::string& body) {
   if (body.size() > kMaxStepBody) throw RequestError(413, "the controls are longer than " + std::to_string(kMaxStepBody) + " bytes");
   nlohmann::json doc;
@@ -184,26 +180,13 @@ private:
       const std::vector<Step> steps = parse_step_request(r.body);
       const auto events = panel_.apply(steps);
       for (const Json& e : events) publish(e);
-      const bool clicked = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return std::holds_alternative<ClickStep>(s); });
-      if (clicked && !panel_.paused()) update_now_and_reschedule();
+      if (std::any_of(steps.begin(), steps.end(), answered_at_once) && !panel_.paused()) update_now_and_reschedule();
       return json_reply({{"update", panel_.update_count()}});
     }
     if (p == "/api/control") {
       only(post);
       const Controls c = parse_controls(r.body);
-      // What could still be refused is checked before anything changes.
-      if (c.rate && !(*c.rate >= 1 && *c.rate <= 60)) throw RequestError(400, "the rate is from 1 to 60 updates a second");
-      const FlightSource flight = c.flight.value_or(panel_.flight());
-      if (flight == FlightSource::replay && !panel_.has_timeline()) throw RequestError(409, "no timeline is loaded");
-      if ((c.replay_playing || c.replay_position) && flight != FlightSource::replay)
-        throw RequestError(409, "no timeline is being replayed");
-      if (c.replay_position && !std::isfinite(*c.replay_position)) throw RequestError(400, "the position is a number of seconds");
-      if (c.rate) panel_.set_rate(*c.rate);
-      if (c.flight) panel_.set_flight(*c.flight);
-      if (c.replay_playing || c.replay_position) panel_.set_replay(c.replay_playing, c.replay_position);
-      if (c.paused) panel_.set_paused(*c.paused);
-      if (c.outline_elements || c.outline_mouse)
-        panel_.set_overlays(c.outline_elements.value_or(panel_.outline_elements()), c.outline_mouse.value_or(panel_.outline_mouse()));
+      panel_.control(c);
       if (c.step && *c.step) publish(panel_.update_now());
       return json_reply(panel_.state());
     }

@@ -20,8 +20,7 @@ struct ServeVerb {
     panel.resolve();
     serving.panel.gauges_dir = panel.gauges_dir;
     serving.panel.load_panel = [this](Panel& p) { load_panel(p, panel); };
-    for (const Step& step : panel.steps)
-      if (!std::holds_alternative<RenderStep>(step)) serving.panel.initial_steps.push_back(step);
+    serving.panel.initial_steps = panel.steps; // their render steps draw nothing here
     serving.panel.drawing = drawing.settings();
     serving.panel.rate = panel.rate;
     serve::run_serve(serving);

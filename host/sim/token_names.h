@@ -13,10 +13,16 @@
 
 namespace kestrin {
 
+// How a token's value moves between two moments of a recorded flight:
+// a quantity glides from one value to the next, a switch or a flag (on or
+// off) holds its value until the next moment names it.
+enum class TokenKind { glides, holds };
+
 struct TokenName {
   UINT32 token;
   std::string_view name;
-  std::string_view meaning;
+  TokenKind kind;
+  std::string_view meaning; // for people: the help lists it, nothing decides on it
 };
 
 const std::vector<TokenName>& token_names();
@@ -29,6 +35,10 @@ std::optional<UINT32> parse_token(std::string_view name_or_number);
 
 // The readable name of a token, or its number.
 std::string token_label(UINT32 token);
+
+// Whether the token is a switch or a flag that holds between moments; a token
+// the table does not name glides.
+bool token_holds(UINT32 token);
 
 struct KeyEventName {
   UINT32 event;

@@ -44,28 +44,31 @@ void pair(JsonWriter& w, const char (&key)[N], double a, double b) {
   w.end_array();
 }
 
+// Each step as the trace's steps list echoes it.
+struct StepFields {
+  JsonWriter& w;
+  void operator()(const SetStep& s) const {
+    token_fields(w, s.token);
+    w.field("value", s.value);
+  }
+  void operator()(const NamedStep& n) const {
+    w.field("name", n.name);
+    w.field("value", n.value);
+  }
+  void operator()(const ClickStep& c) const {
+    text_or_null(w, "gauge", c.gauge);
+    w.field("x", c.x);
+    w.field("y", c.y);
+  }
+  void operator()(const RenderStep& r) const { w.field("file", r.path.generic_string()); }
+  void operator()(const UpdateStep& u) const { w.field("count", u.count); }
+};
+
 void write_step(JsonWriter& w, const Step& step) {
   w.begin_object();
-  if (auto* s = std::get_if<SetStep>(&step)) {
-    w.field("step", "set");
-    token_fields(w, s->token);
-    w.field("value", s->value);
-  } else if (auto* n = std::get_if<NamedStep>(&step)) {
-    w.field("step", "named");
-    w.field("name", n->name);
-    w.field("value", n->value);
-  } else if (auto* c = std::get_if<ClickStep>(&step)) {
-    w.field("step", "click");
-    text_or_null(w, "gauge", c->gauge);
-    w.field("x", c->x);
-    w.field("y", c->y);
-  } else if (auto* r = std::get_if<RenderStep>(&step)) {
-    w.field("step", "render");
-    w.field("file", r->path.generic_string());
-  } else if (auto* u = std::get_if<UpdateStep>(&step)) {
-    w.field("step", "update");
-    w.field("count", u->count);
-  }
+  w.key("step");
+  w.plain_string(std::visit([](const auto& s) { return s.kind; }, step));
+  std::visit(StepFields{w}, step);
   w.end_object();
 }
 

@@ -36,8 +36,8 @@
 #include <utility>
 #include <vector>
 
-#include "../cli/scenario.h"
 #include "../panel/panel.h"
+#include "../script/step.h"
 #include "json_writer.h"
 
 namespace kestrin {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/panel_options.h"
 #include "module_harness.h"
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
+#include "script/cruise_state.h"
+#include "script/scenario.h"
+#include "script/step_runner.h"
 #include "sim/token_names.h"
 
 namespace kestrin::testing {
@@ -133,9 +135,9 @@ render::Image draw_window(Panel& panel, int window) {
 }
 
 // The steps as the workbench runs them, then one update more.
-void run(Panel& panel, const std::vector<Step>& steps) {
-  run_steps(panel, steps, {});
-  panel.update();
+void run(Panel& panel, std::vector<Step> steps) {
+  steps.push_back(UpdateStep{1});
+  run_steps(panel, steps);
 }
 
 } // namespace

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/scenario.h"
 #include "render/image.h"
+#include "script/step.h"
 
 namespace kestrin::testing {
 

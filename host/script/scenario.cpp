@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 #include "../files/input_file.h"
 #include "../sim/token_names.h"
@@ -19,12 +20,6 @@ std::string known_names() {
   std::string list;
   for (const TokenName& n : token_names()) list += (list.empty() ? "" : ", ") + std::string(n.name);
   return list;
-}
-
-UINT32 token_of(const std::string& name) {
-  auto token = parse_token(name);
-  if (!token) throw std::runtime_error("unknown variable '" + name + "': give a token number or one of " + known_names());
-  return *token;
 }
 
 // Scenario files are a few levels deep; a step nested deeper is a mistake
@@ -59,7 +54,7 @@ std::int32_t named_value_of(double v, const std::string& what) {
 
 void add_sets(const Json& sets, std::vector<Step>& steps) {
   if (!sets.is_object()) throw std::runtime_error("\"set\" must map variable names to values");
-  for (auto& [name, value] : sets.items()) steps.push_back(SetStep{token_of(name), value_of(value, name)});
+  for (auto& [name, value] : sets.items()) steps.push_back(SetStep{token_named(name), value_of(value, name)});
 }
 
 void add_named(const Json& named, std::vector<Step>& steps) {
@@ -73,47 +68,50 @@ std::pair<std::string, std::string> split_assignment(const std::string& text) {
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
+// Each kind's reader: the key's argument to the steps it stands for. Every
+// kind of step has one, or the dispatch below does not build.
+void read_script_step(std::type_identity<UpdateStep>, const Json& arg, const std::filesystem::path&,
+                      std::vector<Step>& steps) {
+  steps.push_back(UpdateStep{update_count(value_of(arg, "\"update\""), "\"update\"")});
+}
+void read_script_step(std::type_identity<SetStep>, const Json& arg, const std::filesystem::path&, std::vector<Step>& steps) {
+  add_sets(arg, steps);
+}
+void read_script_step(std::type_identity<NamedStep>, const Json& arg, const std::filesystem::path&,
+                      std::vector<Step>& steps) {
+  add_named(arg, steps);
+}
+void read_script_step(std::type_identity<RenderStep>, const Json& arg, const std::filesystem::path& base,
+                      std::vector<Step>& steps) {
+  steps.push_back(RenderStep{base / arg.get<std::string>()});
+}
+void read_script_step(std::type_identity<ClickStep>, const Json& arg, const std::filesystem::path&,
+                      std::vector<Step>& steps) {
+  ClickStep click;
+  if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
+  expect_keys(arg, {"gauge", "x", "y"}, "a click step");
+  if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
+  click.x = value_of(arg.at("x"), "click x");
+  click.y = value_of(arg.at("y"), "click y");
+  steps.push_back(click);
+}
+
+// The step whose kind is the key, read by that kind's reader.
+template <class... Kinds>
+bool read_step_of_kind(std::variant<Kinds...>*, const std::string& key, const Json& arg, const std::filesystem::path& base,
+                       std::vector<Step>& steps) {
+  return ((key == Kinds::kind ? (read_script_step(std::type_identity<Kinds>{}, arg, base, steps), true) : false) || ...);
+}
+
 void add_script_step(const Json& step, const std::filesystem::path& base, std::vector<Step>& steps) {
   if (!step.is_object() || step.size() != 1)
     throw std::runtime_error("each script step is an object with one key, found " + step.dump().substr(0, 80));
   const std::string kind = step.begin().key();
-  const Json& arg = step.begin().value();
-  if (kind == "update") steps.push_back(UpdateStep{update_count(value_of(arg, "\"update\""), "\"update\"")});
-  else if (kind == "set") add_sets(arg, steps);
-  else if (kind == "named") add_named(arg, steps);
-  else if (kind == "render") steps.push_back(RenderStep{base / arg.get<std::string>()});
-  else if (kind == "click") {
-    ClickStep click;
-    if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
-    expect_keys(arg, {"gauge", "x", "y"}, "a click step");
-    if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
-    click.x = value_of(arg.at("x"), "click x");
-    click.y = value_of(arg.at("y"), "click y");
-    steps.push_back(click);
-  } else
+  if (!read_step_of_kind(static_cast<Step*>(nullptr), kind, step.begin().value(), base, steps))
     throw std::runtime_error("unknown script step '" + kind + "'");
 }
 
 } // namespace
-
-std::vector<SetStep> cruise_state() {
-  // clang-format off
-  static const std::pair<const char*, double> values[] = {
-    {"airspeed",          250.0},  {"selected_airspeed",   250.0},  {"speed_hold",        1.0},
-    {"altitude",        12000.0},  {"selected_altitude", 14000.0},  {"altitude_hold",     1.0},
-    {"altitude_hold_value", 12000.0},
-    {"vertical_speed",   1200.0},  {"pitch",                 2.0},  {"bank",              0.0},
-    {"heading",            90.0},  {"compass_heading",      90.0},  {"selected_heading", 100.0},
-    {"selected_course",    95.0},  {"lateral_deviation",    12.0},  {"relative_bearing",  28.0},
-    {"nav_distance",       24.6},  {"baro_inches",         29.92},  {"baro_millibars",  1013.0},
-    {"selected_mach",      0.62},  {"heading_mode",          1.0},  {"autopilot_engaged", 1.0},
-    {"autothrottle",        1.0},
-  };
-  // clang-format on
-  std::vector<SetStep> steps;
-  for (const auto& [name, value] : values) steps.push_back(SetStep{token_of(name), value});
-  return steps;
-}
 
 double parse_value(const std::string& text, const std::string& what) {
   if (text == "NaN" || text == "nan") return std::numeric_limits<double>::quiet_NaN();
@@ -134,6 +132,12 @@ double parse_value(const std::string& text, const std::string& what) {
   throw std::runtime_error(what + ": '" + text + "' is not a number");
 }
 
+UINT32 token_named(const std::string& name) {
+  auto token = parse_token(name);
+  if (!token) throw std::runtime_error("unknown variable '" + name + "': give a token number or one of " + known_names());
+  return *token;
+}
+
 int update_count(double count, const std::string& what) {
   if (!(count >= 1 && count <= kMaxUpdateCount) || count != std::floor(count))
     throw std::runtime_error(what + " needs a whole count from 1 to " + std::to_string(kMaxUpdateCount));
@@ -142,7 +146,7 @@ int update_count(double count, const std::string& what) {
 
 SetStep parse_set(const std::string& assignment) {
   auto [name, value] = split_assignment(assignment);
-  return SetStep{token_of(name), parse_value(value, name)};
+  return SetStep{token_named(name), parse_value(value, name)};
 }
 
 NamedStep parse_named(const std::string& assignment) {
@@ -183,7 +187,9 @@ std::vector<Step> parse_script_step(const std::string& json_text) {
   return steps;
 }
 
-Scenario read_scenario(const std::filesystem::path& path) { return parse_scenario(read_input_file(path, kScenarioFile), path); }
+Scenario read_scenario(const std::filesystem::path& path) {
+  return parse_scenario(read_input_file(path, kScenarioFile), path);
+}
 
 Scenario parse_scenario(const std::string& text, const std::filesystem::path& path) {
   Json doc;

@@ -2,7 +2,7 @@
 // and the steps that fly it at the panel rate in trace and render.
 #include <gtest/gtest.h>
 
-#include "cli/timeline.h"
+#include "script/timeline.h"
 #include "sim/token_names.h"
 
 namespace kestrin {

@@ -8,7 +8,7 @@
 // Between two moments that name a variable its value glides linearly; before
 // the first it holds the first, after the last the last. Flags and switch
 // states (values that are either on or off) hold until their next moment
-// rather than passing through halves. The live page plays a timeline in real
+// rather than passing through halves; the token table says which those are. The live page plays a timeline in real
 // time; trace and render step through it at the panel rate.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario.h"
+#include "step.h"
 
 namespace kestrin {
 
@@ -43,13 +43,9 @@ private:
 // with '{' (after blanks), CSV otherwise.
 Timeline parse_timeline(const std::string& text);
 Timeline read_timeline(const std::filesystem::path& path);
-std::string timeline_json(const Timeline& timeline);
 
 // The steps that fly a timeline at the given panel rate: the values of each
 // update's moment, then that update, from t = 0 to the end.
 std::vector<Step> timeline_steps(const Timeline& timeline, double rate_hz);
-
-// Whether a token holds an on/off state, which a timeline steps rather than glides.
-bool is_switch_token(UINT32 token);
 
 } // namespace kestrin

@@ -10,49 +10,24 @@
 //               {"set": {"altitude": 1000}}, {"named": {"apu": 0}},
 //               {"render": "out.png"}]}
 //
+// Each script step is an object of one key, the step's kind (step.h).
 // Values may be numbers or "NaN", "Infinity", "-Infinity".
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "gauge_records.h"
+#include "step.h"
 
 namespace kestrin {
-
-struct SetStep {
-  UINT32 token;
-  double value;
-};
-struct NamedStep {
-  std::string name;
-  std::int32_t value;
-};
-struct UpdateStep {
-  int count;
-};
-struct ClickStep {
-  std::string gauge; // empty: x and y are panel pixels
-  double x, y;
-};
-struct RenderStep {
-  std::filesystem::path path;
-};
-using Step = std::variant<SetStep, NamedStep, UpdateStep, ClickStep, RenderStep>;
 
 struct Scenario {
   std::optional<std::filesystem::path> panel;
   std::vector<std::string> gauges;
   std::vector<Step> steps;
 };
-
-// The flight state both trace and render start from unless told otherwise:
-// a climb at 250 knots through 12000 feet, heading 90, towards 14000 feet,
-// with heading mode, autopilot and autothrottle engaged.
-std::vector<SetStep> cruise_state();
 
 // Throws std::runtime_error with a one-line reason.
 Scenario read_scenario(const std::filesystem::path& path);
@@ -67,9 +42,10 @@ std::vector<Step> parse_script_step(const std::string& json_text);
 // --set and scenario files read the same numbers.
 double parse_value(const std::string& text, const std::string& what);
 
-// The most updates one step runs: a trace of a million lines is already more than anyone reads.
-constexpr int kMaxUpdateCount = 1000000;
 // A whole count of updates from 1 to kMaxUpdateCount; what names it in the error.
 int update_count(double count, const std::string& what);
+
+// A host variable's token from its readable name or number; an error listing the names otherwise.
+UINT32 token_named(const std::string& name);
 
 } // namespace kestrin

@@ -8,6 +8,7 @@
 
 #include "../files/input_file.h"
 #include "../sim/token_names.h"
+#include "scenario.h"
 
 namespace kestrin {
 
@@ -111,12 +112,6 @@ Timeline parse_csv(const std::string& text) {
 
 } // namespace
 
-bool is_switch_token(UINT32 token) {
-  for (const TokenName& n : token_names())
-    if (n.token == token) return n.meaning.find("flag") != std::string_view::npos || n.meaning.find("(1) or off") != std::string_view::npos;
-  return false;
-}
-
 void Timeline::index() {
   series_.clear();
   for (const TimelineMoment& m : moments)
@@ -129,7 +124,7 @@ std::map<UINT32, double> Timeline::values_at(double t) const {
     // The first moment after t; the one before it is at or before t.
     auto after = std::upper_bound(series.begin(), series.end(), t, [](double v, const auto& p) { return v < p.first; });
     if (after == series.begin()) values[token] = after->second;
-    else if (after == series.end() || is_switch_token(token)) values[token] = std::prev(after)->second;
+    else if (after == series.end() || token_holds(token)) values[token] = std::prev(after)->second;
     else {
       const auto& [t0, v0] = *std::prev(after);
       const auto& [t1, v1] = *after;
@@ -157,16 +152,6 @@ Timeline read_timeline(const std::filesystem::path& path) {
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(path.string() + ": " + e.what());
   }
-}
-
-std::string timeline_json(const Timeline& timeline) {
-  Json moments = Json::array();
-  for (const TimelineMoment& m : timeline.moments) {
-    Json set = Json::object();
-    for (const auto& [token, value] : m.values) set[token_label(token)] = value;
-    moments.push_back({{"t", m.t}, {"set", set}});
-  }
-  return Json{{"timeline", moments}}.dump();
 }
 
 std::vector<Step> timeline_steps(const Timeline& timeline, double rate_hz) {
