@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "executable_dir.h"
-
 namespace kestrin {
 
 namespace {
@@ -77,18 +75,6 @@ void print_check(const std::filesystem::path& cfg, const PanelLayout& layout, co
     out << "warnings:\n";
     for (const std::string& w : warnings) out << "  " << w << "\n";
   }
-}
-
-int run_check(int argc, char** argv) {
-  if (argc < 3) throw std::runtime_error("check takes a panel.cfg");
-  const std::filesystem::path cfg = argv[2];
-  std::filesystem::path gauges_dir = executable_dir() / ".." / "gauges";
-  for (int i = 3; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--gauges" && i + 1 < argc) gauges_dir = argv[++i];
-    else throw std::runtime_error("check takes a panel.cfg and --gauges DIR, not '" + arg + "'");
-  }
-  return check_panel(cfg, gauges_dir);
 }
 
 int check_panel(const std::filesystem::path& cfg, const std::filesystem::path& gauges_dir) {

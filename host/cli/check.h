@@ -18,9 +18,6 @@ namespace kestrin {
 // The report for a panel built from the layout.
 void print_check(const std::filesystem::path& cfg, const PanelLayout& layout, const Panel& panel, std::ostream& out);
 
-// The verb: argv[2] the panel.cfg, then [--gauges DIR].
-int run_check(int argc, char** argv);
-
 // The check of one panel.cfg: the report on stdout, or its errors on stderr and 1.
 int check_panel(const std::filesystem::path& cfg, const std::filesystem::path& gauges_dir);
 

@@ -40,7 +40,6 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   std::string stream_path;
   Handler handler;
   std::list<std::shared_ptr<StreamClient>> clients;
-  std::uint64_t bytes = 0;
   std::size_t sessions = 0; // connections reading or writing an answer
   bool open = true;
 
@@ -111,8 +110,7 @@ private:
     response->keep_alive(keep_alive);
     response->prepare_payload();
     stream_.expires_after(kIdleTimeout);
-    http::async_write(stream_, *response, [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t n) {
-      self->server_->bytes += n;
+    http::async_write(stream_, *response, [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
       if (ec || !keep_alive) return self->close();
       self->read();
     });
@@ -168,10 +166,9 @@ void HttpServer::State::write_next(const std::shared_ptr<StreamClient>& c) {
   if (c->writing || c->closed || c->queue.empty()) return;
   c->writing = true;
   auto message = c->queue.front();
-  net::async_write(c->socket, net::buffer(*message), [self = shared_from_this(), c, message](beast::error_code ec, std::size_t n) {
+  net::async_write(c->socket, net::buffer(*message), [self = shared_from_this(), c, message](beast::error_code ec, std::size_t) {
     c->writing = false;
     if (c->closed) return;
-    self->bytes += n;
     if (ec) return self->drop(c);
     c->queue.pop_front();
     self->write_next(c);
@@ -203,10 +200,6 @@ void HttpServer::publish(const std::string& json) {
     state_->write_next(c);
   }
 }
-
-std::size_t HttpServer::stream_clients() const { return state_->clients.size(); }
-
-std::uint64_t HttpServer::bytes_sent() const { return state_->bytes; }
 
 void HttpServer::close() {
   if (!state_->open) return;

@@ -40,9 +40,6 @@ public:
   unsigned short port() const;
   // Sends one event to every stream client.
   void publish(const std::string& json);
-  std::size_t stream_clients() const;
-  // Bytes written to clients since the start, answers and events together.
-  std::uint64_t bytes_sent() const;
   void close();
 
   struct State; // the listener, the stream clients, the handler: shared with the connections
