@@ -13,7 +13,7 @@
 
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
-#include "render/synthetic_gauge.h"
+#include "support/synthetic_gauge.h"
 
 namespace kestrin::bench {
 

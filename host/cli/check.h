@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "../panel/panel.h"
+#include "panel/panel.h"
 
 namespace kestrin {
 

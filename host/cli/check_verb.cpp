@@ -2,9 +2,9 @@
 // panel.cfg (check.h), on the command line.
 #include <memory>
 
-#include "../files/output_file.h"
 #include "check.h"
 #include "executable_dir.h"
+#include "files/output_file.h"
 #include "verbs.h"
 
 namespace kestrin {

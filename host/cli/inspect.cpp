@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "../loader/dib.h"
-#include "../panel/panel.h"
-#include "../sim/sim.h"
-#include "../sim/token_names.h"
+#include "loader/dib.h"
+#include "panel/panel.h"
+#include "sim/sim.h"
+#include "sim/token_names.h"
 
 namespace kestrin {
 

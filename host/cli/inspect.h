@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../loader/gauge_module.h"
+#include "loader/gauge_module.h"
 
 namespace kestrin {
 

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <memory>
 
-#include "../files/output_file.h"
 #include "executable_dir.h"
+#include "files/output_file.h"
 #include "inspect.h"
 #include "panel_options.h"
 #include "verbs.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <map>
 
-#include "../script/cruise_state.h"
-#include "../script/scenario.h"
-#include "../script/step_runner.h"
-#include "../script/timeline.h"
-#include "../sim/token_names.h"
 #include "executable_dir.h"
+#include "script/cruise_state.h"
+#include "script/scenario.h"
+#include "script/step_runner.h"
+#include "script/timeline.h"
+#include "sim/token_names.h"
 
 namespace kestrin {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../panel/panel.h"
-#include "../script/step.h"
+#include "panel/panel.h"
+#include "script/step.h"
 
 namespace kestrin {
 

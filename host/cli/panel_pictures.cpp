@@ -1,7 +1,7 @@
 #include "panel_pictures.h"
 
-#include "../panel/panel_layout.h"
-#include "../render/text.h"
+#include "panel/panel_layout.h"
+#include "render/text.h"
 
 namespace kestrin {
 

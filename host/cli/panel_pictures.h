@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../panel/panel.h"
-#include "../render/panel_renderer.h"
+#include "panel/panel.h"
+#include "render/panel_renderer.h"
 
 namespace kestrin {
 

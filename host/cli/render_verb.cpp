@@ -4,10 +4,10 @@
 #include <memory>
 #include <set>
 
-#include "../files/output_file.h"
-#include "../script/step_runner.h"
+#include "files/output_file.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
+#include "script/step_runner.h"
 #include "verbs.h"
 
 namespace kestrin {

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "../files/output_file.h"
-#include "../script/step_runner.h"
-#include "../sim/token_names.h"
-#include "../trace/trace.h"
+#include "files/output_file.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
+#include "script/step_runner.h"
+#include "sim/token_names.h"
+#include "trace/trace.h"
 #include "verbs.h"
 
 namespace kestrin {

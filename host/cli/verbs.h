@@ -12,6 +12,5 @@ void add_inspect_verb(CLI::App& app);
 void add_check_verb(CLI::App& app);
 void add_trace_verb(CLI::App& app);
 void add_render_verb(CLI::App& app);
-void add_serve_verb(CLI::App& app); // host/serve/serve_verb.cpp
 
 } // namespace kestrin

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "../files/input_file.h"
+#include "files/input_file.h"
 
 namespace kestrin {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "../files/input_file.h"
 #include "dib.h"
+#include "files/input_file.h"
 #include "gauge_module.h"
 #include "resource_script.h"
 

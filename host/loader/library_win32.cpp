@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "../panel/service_table.h"
 #include "gauge_module.h"
+#include "service_table.h"
 
 namespace kestrin {
 

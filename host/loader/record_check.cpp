@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "../render/element_geometry.h"
 #include "gauge_module.h"
 
 namespace kestrin {
@@ -49,7 +48,7 @@ struct ChainCheck {
     if (!image.holds_bytes(e, record_size(e->element_type))) fail(number, e, "its record runs past the end of the module's image");
     if (e->element_type == ELEMENT_TYPE_NEEDLE) {
       const auto* n = reinterpret_cast<const ELEMENT_NEEDLE*>(e);
-      const UINT32 rows = std::min(n->nonlinearity_count, render::kMaxNonlinearityRows);
+      const UINT32 rows = std::min(n->nonlinearity_count, kMaxNonlinearityRows);
       if (n->nonlinearity != nullptr && !image.holds(n->nonlinearity, rows))
         fail(number, e, "its nonlinearity table of " + std::to_string(n->nonlinearity_count) +
                             " rows runs past the end of the module's image");

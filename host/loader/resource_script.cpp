@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "../files/input_file.h"
+#include "files/input_file.h"
 #include "gauge_module.h"
 
 namespace kestrin {

@@ -8,9 +8,9 @@
 #include <random>
 #include <set>
 
-#include "../loader/crash_report.h"
-#include "../loader/dib.h"
-#include "../trace/json_number.h"
+#include "files/json_number.h"
+#include "loader/crash_report.h"
+#include "loader/dib.h"
 
 namespace kestrin {
 

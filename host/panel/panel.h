@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "../loader/gauge_module.h"
-#include "../sim/apu_stand_in.h"
-#include "../sim/sim.h"
+#include "loader/gauge_module.h"
+#include "loader/service_table.h"
 #include "panel_layout.h"
 #include "service_call.h"
-#include "service_table.h"
+#include "sim/apu_stand_in.h"
+#include "sim/sim.h"
 
 namespace kestrin {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "../loader/dib.h"
+#include "loader/dib.h"
 
 namespace kestrin {
 

@@ -1,6 +1,6 @@
 #include "panel_layout.h"
 
-#include "../files/input_file.h"
+#include "files/input_file.h"
 #include "panel_folder.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "service_table.h"
+#include "loader/service_table.h"
 
 namespace kestrin {
 

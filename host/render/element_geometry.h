@@ -13,6 +13,7 @@
 
 #include "gauge_records.h"
 #include "image.h"
+#include "loader/record_check.h"
 
 namespace kestrin::render {
 
@@ -40,8 +41,6 @@ void cos_sin_degrees(double degrees, double& c, double& s);
 // rows whose values enclose the value, the short way round; held at the
 // first or last row beyond the table. No rows: along +x.
 double needle_direction(const ELEMENT_NEEDLE& needle, double value);
-// Most rows a needle table is read for; a longer count is a gauge fault.
-constexpr UINT32 kMaxNonlinearityRows = 64;
 
 // Needle bitmap point -> gauge point: the pivot on `position`, the bitmap's
 // +x axis along the direction.

@@ -19,8 +19,8 @@
 #include <span>
 #include <string>
 
-#include "../panel/panel.h"
 #include "compositor.h"
+#include "panel/panel.h"
 #include "pictures.h"
 #include "text.h"
 

@@ -1,6 +1,6 @@
 #include "image.h"
 
-#include "../files/output_file.h"
+#include "files/output_file.h"
 
 #include <cstring>
 #include <fstream>

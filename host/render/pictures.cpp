@@ -1,6 +1,6 @@
 #include "pictures.h"
 
-#include "../loader/gauge_module.h"
+#include "loader/gauge_module.h"
 
 #include <array>
 #include <memory>

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "../loader/dib.h"
 #include "image.h"
+#include "loader/dib.h"
 
 namespace kestrin {
 class GaugeModule;

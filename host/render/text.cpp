@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "../files/input_file.h"
+#include "files/input_file.h"
 #include "font_file.h"
 
 #if defined(__GNUC__)

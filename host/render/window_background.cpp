@@ -3,8 +3,8 @@
 #include <variant>
 #include <vector>
 
-#include "../loader/dib.h"
 #include "compositor.h"
+#include "loader/dib.h"
 
 namespace kestrin::render {
 

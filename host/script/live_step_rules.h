@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "../panel/panel.h"
+#include "panel/panel.h"
 #include "step.h"
 
 namespace kestrin {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "../files/input_file.h"
-#include "../sim/token_names.h"
+#include "files/input_file.h"
+#include "sim/token_names.h"
 
 namespace kestrin {
 

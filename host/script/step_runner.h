@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "../panel/panel.h"
+#include "panel/panel.h"
 #include "step.h"
 
 namespace kestrin {

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "../files/input_file.h"
-#include "../sim/token_names.h"
+#include "files/input_file.h"
 #include "scenario.h"
+#include "sim/token_names.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "../sim/token_names.h"
+#include "sim/token_names.h"
 
 namespace kestrin::serve {
 

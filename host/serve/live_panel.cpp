@@ -5,11 +5,11 @@
 #include <cstring>
 #include <set>
 
-#include "../script/live_step_rules.h"
-#include "../sim/key_effects.h"
-#include "../sim/token_names.h"
 #include "demo_flight.h"
 #include "request.h"
+#include "script/live_step_rules.h"
+#include "sim/key_effects.h"
+#include "sim/token_names.h"
 
 namespace kestrin::serve {
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "../panel/panel.h"
-#include "../render/panel_renderer.h"
-#include "../script/step.h"
-#include "../script/step_runner.h"
-#include "../script/timeline.h"
 #include "module_watch.h"
+#include "panel/panel.h"
+#include "render/panel_renderer.h"
+#include "script/step.h"
+#include "script/step_runner.h"
+#include "script/timeline.h"
 
 namespace kestrin::serve {
 

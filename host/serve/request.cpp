@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../script/scenario.h"
+#include "script/scenario.h"
 
 namespace kestrin::serve {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../script/live_step_rules.h"
-#include "../script/step.h"
+#include "script/live_step_rules.h"
+#include "script/step.h"
 
 namespace kestrin::serve {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "../script/live_step_rules.h"
-#include "../script/scenario.h"
 #include "http_server.h"
 #include "page_files.h"
 #include "request.h"
+#include "script/live_step_rules.h"
+#include "script/scenario.h"
 
 namespace kestrin::serve {
 

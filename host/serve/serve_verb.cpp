@@ -1,10 +1,9 @@
-// kestrin-panel serve: the panel live in a browser (serve.h), with the panel
-// options and steps of trace and the drawing options of render.
+#include "serve_verb.h"
+
 #include <memory>
 
-#include "../cli/panel_options.h"
-#include "../cli/panel_pictures.h"
-#include "../cli/verbs.h"
+#include "cli/panel_options.h"
+#include "cli/panel_pictures.h"
 #include "serve.h"
 
 namespace kestrin {

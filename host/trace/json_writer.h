@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_number.h"
+#include "files/json_number.h"
 
 namespace kestrin {
 

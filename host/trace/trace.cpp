@@ -4,10 +4,10 @@
 #include <cstring>
 #include <numbers>
 
-#include "../loader/dib.h"
-#include "../render/element_geometry.h"
-#include "../sim/token_names.h"
 #include "json_writer.h"
+#include "loader/dib.h"
+#include "render/element_geometry.h"
+#include "sim/token_names.h"
 
 namespace kestrin {
 

@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
-#include "../panel/panel.h"
-#include "../script/step.h"
 #include "json_writer.h"
+#include "panel/panel.h"
+#include "script/step.h"
 
 namespace kestrin {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "render/gauge_drawing.h"
-#include "render/synthetic_gauge.h"
+#include "support/synthetic_gauge.h"
 
 namespace kestrin::render::testing {
 

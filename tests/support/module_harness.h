@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "loader/gauge_module.h"
-#include "panel/service_table.h"
+#include "loader/service_table.h"
 
 namespace kestrin::testing {
 

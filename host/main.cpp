@@ -1,6 +1,6 @@
 // kestrin-panel: the panel workbench. Each verb lives in its own file
-// (verbs.h); this is the program around them: the command line, help, and
-// one line for every error.
+// (cli/verbs.h lists them; the live page's is serve/serve_verb.h); this is the
+// program around them: the command line, help, and one line for every error.
 //
 //   kestrin-panel --help
 //   kestrin-panel inspect MODULE
@@ -18,9 +18,10 @@
 #include <exception>
 #include <iostream>
 
-#include "../loader/crash_report.h"
-#include "panel_options.h"
-#include "verbs.h"
+#include "cli/panel_options.h"
+#include "cli/verbs.h"
+#include "loader/crash_report.h"
+#include "serve/serve_verb.h"
 
 using namespace kestrin;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "gauge_drawing.h"
+#include "render/gauge_drawing.h"
 
 namespace kestrin::render {
 

@@ -20,7 +20,7 @@ Element& SyntheticGauge::append(UINT32 kind, int resource_id, PIXPOINT position,
   h.image_flags = IMAGE_FLAGS_DEFAULT;
   // The chain as a module links it: each element the only child of the one before.
   if (!elements_.empty()) {
-    auto children = std::shared_ptr<ELEMENT_HEADER*[]>(new ELEMENT_HEADER*[2]{&h, nullptr});
+    auto children = std::shared_ptr<ELEMENT_HEADER*[]>(new ELEMENT_HEADER* [2] { &h, nullptr });
     elements_.back()->next_element = children.get();
     owned_.push_back(children);
   }
@@ -85,9 +85,8 @@ ELEMENT_MOVING_IMAGE& SyntheticGauge::add_moving_image(int resource_id, PIXPOINT
   return e;
 }
 
-ELEMENT_SPRITE& SyntheticGauge::add_sprite(int resource_id, PIXPOINT position, PIXPOINT ofs, double scale_x,
-                                           double scale_y, double scale_angle, float texture_scale_x,
-                                           float texture_scale_y) {
+ELEMENT_SPRITE& SyntheticGauge::add_sprite(int resource_id, PIXPOINT position, PIXPOINT ofs, double scale_x, double scale_y,
+                                           double scale_angle, float texture_scale_x, float texture_scale_y) {
   auto& e = append<ELEMENT_SPRITE>(ELEMENT_TYPE_SPRITE, resource_id, position, ofs, 3);
   e.scale_x = scale_x;
   e.scale_y = scale_y;
