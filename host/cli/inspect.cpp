@@ -63,57 +63,52 @@ std::string colour(UINT32 c) {
 
 std::string box(int x, int y, int w, int h) { return fmt("x %d y %d w %d h %d", x, y, w, h); }
 
-std::string details(ELEMENT_HEADER* e) {
-  switch (e->element_type) {
-  case ELEMENT_TYPE_ICON: {
-    auto* i = reinterpret_cast<ELEMENT_ICON*>(e);
+// Every field that matters for each kind, on one line.
+struct Details {
+  std::string operator()(const ELEMENT_STATIC_IMAGE*) const { return ""; }
+  std::string operator()(const ELEMENT_ICON* i) const {
     return fmt("var %s; icon_count %u; switch_type %u; callback %s", var(i->source_var).c_str(), i->icon_count, i->switch_type,
                yes(reinterpret_cast<void*>(i->update_callback)));
   }
-  case ELEMENT_TYPE_NEEDLE: {
-    auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e);
+  std::string operator()(const ELEMENT_NEEDLE* n) const {
     std::string rows;
-    for (UINT32 r = 0; n->nonlinearity && r < n->nonlinearity_count && r < 64; ++r)
+    for (UINT32 r = 0; n->nonlinearity && r < n->nonlinearity_count && r < kMaxNonlinearityRows; ++r)
       rows += fmt("%s(%d,%d)=%s", r ? " " : "", n->nonlinearity[r].pt.x, n->nonlinearity[r].pt.y,
                   num(n->nonlinearity[r].value).c_str());
     return fmt("var %s; %u rows: %s; callback %s", var(n->source_var).c_str(), n->nonlinearity_count, rows.c_str(),
                yes(reinterpret_cast<void*>(n->update_callback)));
   }
-  case ELEMENT_TYPE_STRING: {
-    auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
+  std::string operator()(const ELEMENT_STRING* s) const {
+    const ELEMENT_HEADER& e = s->header;
     return fmt("vars %s, %s, %s; box %s; text_color %s; highlight_color %s; font \"%.32s\" weight %d charset %u; "
                "text_flags 0x%X %s; callback %s",
                var(s->source_var[0]).c_str(), var(s->source_var[1]).c_str(), var(s->source_var[2]).c_str(),
-               box(e->position.x, e->position.y, s->size_x, s->size_y).c_str(), colour(s->text_color).c_str(),
+               box(e.position.x, e.position.y, s->size_x, s->size_y).c_str(), colour(s->text_color).c_str(),
                colour(s->highlight_color).c_str(), s->font_name, s->font_weight, s->font_charset, s->text_flags,
                text_flag_names(s->text_flags).c_str(), yes(reinterpret_cast<void*>(s->update_callback)));
   }
-  case ELEMENT_TYPE_SLIDER: {
-    auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
+  std::string operator()(const ELEMENT_SLIDER* s) const {
     return fmt("x: var %s scale %s; y: var %s scale %s; callbacks %s %s", var(s->source_var_x).c_str(), num(s->scale_x).c_str(),
                var(s->source_var_y).c_str(), num(s->scale_y).c_str(), yes(reinterpret_cast<void*>(s->update_x_callback)),
                yes(reinterpret_cast<void*>(s->update_y_callback)));
   }
-  case ELEMENT_TYPE_MOVING_IMAGE: {
-    auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-    return fmt("mask %d; x: var %s %s..%s; y: var %s %s..%s; callbacks %s %s", e->resource_id + 1,
+  std::string operator()(const ELEMENT_MOVING_IMAGE* m) const {
+    return fmt("mask %d; x: var %s %s..%s; y: var %s %s..%s; callbacks %s %s", mask_id(m->header),
                var(m->source_var_x).c_str(), num(m->start_x).c_str(), num(m->end_x).c_str(), var(m->source_var_y).c_str(),
                num(m->start_y).c_str(), num(m->end_y).c_str(), yes(reinterpret_cast<void*>(m->update_x_callback)),
                yes(reinterpret_cast<void*>(m->update_y_callback)));
   }
-  case ELEMENT_TYPE_SPRITE: {
-    auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
+  std::string operator()(const ELEMENT_SPRITE* s) const {
     return fmt("mask %d; x: var %s scale %s; y: var %s scale %s; angle: var %s scale %s; texture scale %s x %s; "
                "callbacks %s %s %s",
-               e->resource_id + 1, var(s->source_var_x).c_str(), num(s->scale_x).c_str(), var(s->source_var_y).c_str(),
+               mask_id(s->header), var(s->source_var_x).c_str(), num(s->scale_x).c_str(), var(s->source_var_y).c_str(),
                num(s->scale_y).c_str(), var(s->source_var_angle).c_str(), num(s->scale_angle).c_str(),
                num(s->texture_scale_x).c_str(), num(s->texture_scale_y).c_str(),
                yes(reinterpret_cast<void*>(s->update_x_callback)), yes(reinterpret_cast<void*>(s->update_y_callback)),
                yes(reinterpret_cast<void*>(s->update_angle_callback)));
   }
-  }
-  return "";
-}
+  std::string operator()(UnknownElement) const { return ""; }
+};
 
 const char* rect_type_name(UINT32 t) {
   switch (t) {
@@ -199,7 +194,7 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
     out << fmt("  %-3zu %-13s %-9d %-10s %-10s %-26s %-9s %s\n", i + 1, element_kind_name(e->element_type), e->resource_id,
                fmt("%d,%d", e->position.x, e->position.y).c_str(), fmt("%d,%d", e->ofs.x, e->ofs.y).c_str(),
                fmt("0x%08X %s", e->image_flags, image_flag_names(e->image_flags).c_str()).c_str(), failures.c_str(),
-               details(e).c_str());
+               std::visit(Details{}, element_view(e)).c_str());
   }
 
   out << "\nmouse rectangles (box: relative to the parent; covers: the gauge pixels a child takes clicks in)\n";

@@ -95,17 +95,4 @@ GaugeModule::~GaugeModule() {
 
 std::vector<ELEMENT_HEADER*> elements_in_drawing_order(const GAUGEHDR& gauge) { return walk_elements(gauge).order; }
 
-const char* element_kind_name(UINT32 element_type) {
-  switch (element_type) {
-  case ELEMENT_TYPE_STATIC_IMAGE: return "static_image";
-  case ELEMENT_TYPE_NEEDLE: return "needle";
-  case ELEMENT_TYPE_STRING: return "string";
-  case ELEMENT_TYPE_SLIDER: return "slider";
-  case ELEMENT_TYPE_ICON: return "icon";
-  case ELEMENT_TYPE_MOVING_IMAGE: return "moving_image";
-  case ELEMENT_TYPE_SPRITE: return "sprite";
-  }
-  return "unknown";
-}
-
 } // namespace kestrin

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "element_kinds.h"
 #include "gauge_records.h"
 #include "module_image.h"
 #include "panel_services.h"
@@ -73,7 +74,5 @@ private:
 // The elements of a gauge in drawing order: each element, then its children.
 // A chain that loops or runs deeper than a gauge could is cut off.
 std::vector<ELEMENT_HEADER*> elements_in_drawing_order(const GAUGEHDR& gauge);
-
-const char* element_kind_name(UINT32 element_type);
 
 } // namespace kestrin

@@ -14,18 +14,21 @@ constexpr std::size_t kMaxElements = 4096;
 constexpr int kMaxMouseRects = 256;
 constexpr std::size_t kMaxNameLength = 256;
 
-std::size_t record_size(UINT32 element_type) {
-  switch (element_type) {
-  case ELEMENT_TYPE_STATIC_IMAGE: return sizeof(ELEMENT_STATIC_IMAGE);
-  case ELEMENT_TYPE_NEEDLE: return sizeof(ELEMENT_NEEDLE);
-  case ELEMENT_TYPE_STRING: return sizeof(ELEMENT_STRING);
-  case ELEMENT_TYPE_SLIDER: return sizeof(ELEMENT_SLIDER);
-  case ELEMENT_TYPE_ICON: return sizeof(ELEMENT_ICON);
-  case ELEMENT_TYPE_MOVING_IMAGE: return sizeof(ELEMENT_MOVING_IMAGE);
-  case ELEMENT_TYPE_SPRITE: return sizeof(ELEMENT_SPRITE);
-  }
-  return sizeof(ELEMENT_HEADER);
-}
+struct ChainCheck;
+
+// What each kind points at beyond its own record, checked once the record is.
+struct BeyondTheRecord {
+  const ChainCheck& chain;
+  std::size_t number;
+  void operator()(const ELEMENT_STATIC_IMAGE*) const {}
+  void operator()(const ELEMENT_NEEDLE* n) const;
+  void operator()(const ELEMENT_STRING*) const {} // its text buffer is the host's
+  void operator()(const ELEMENT_SLIDER*) const {}
+  void operator()(const ELEMENT_ICON*) const {}
+  void operator()(const ELEMENT_MOVING_IMAGE*) const {}
+  void operator()(const ELEMENT_SPRITE*) const {}
+  void operator()(UnknownElement) const {}
+};
 
 struct ChainCheck {
   const ModuleImage& image;
@@ -39,20 +42,16 @@ struct ChainCheck {
     throw LoadError(who + ": " + what);
   }
 
-  void visit(const ELEMENT_HEADER* e, std::size_t parent) {
+  void visit(ELEMENT_HEADER* e, std::size_t parent) {
     if (e == nullptr || !seen.insert(e).second) return; // loops are the loader's own check
     const std::size_t number = ++count;
     if (number > kMaxElements) fail(number, nullptr, "the chain runs past " + std::to_string(kMaxElements) + " elements");
     if (!image.holds(e))
       fail(number, nullptr, "its record (listed by element " + std::to_string(parent) + ") lies outside the module's image");
-    if (!image.holds_bytes(e, record_size(e->element_type))) fail(number, e, "its record runs past the end of the module's image");
-    if (e->element_type == ELEMENT_TYPE_NEEDLE) {
-      const auto* n = reinterpret_cast<const ELEMENT_NEEDLE*>(e);
-      const UINT32 rows = std::min(n->nonlinearity_count, kMaxNonlinearityRows);
-      if (n->nonlinearity != nullptr && !image.holds(n->nonlinearity, rows))
-        fail(number, e, "its nonlinearity table of " + std::to_string(n->nonlinearity_count) +
-                            " rows runs past the end of the module's image");
-    }
+    const ElementKind* kind = element_kind(e->element_type);
+    if (!image.holds_bytes(e, kind ? kind->record_size : sizeof(ELEMENT_HEADER)))
+      fail(number, e, "its record runs past the end of the module's image");
+    std::visit(BeyondTheRecord{*this, number}, element_view(e));
     if (e->next_element == nullptr) return;
     for (std::size_t k = 0;; ++k) {
       ELEMENT_HEADER* const* slot = e->next_element + k;
@@ -64,6 +63,14 @@ struct ChainCheck {
     }
   }
 };
+
+void BeyondTheRecord::operator()(const ELEMENT_NEEDLE* n) const {
+  const UINT32 rows = std::min(n->nonlinearity_count, kMaxNonlinearityRows);
+  if (n->nonlinearity != nullptr && !chain.image.holds(n->nonlinearity, rows))
+    chain.fail(number, &n->header,
+               "its nonlinearity table of " + std::to_string(n->nonlinearity_count) +
+                   " rows runs past the end of the module's image");
+}
 
 } // namespace
 

@@ -13,9 +13,6 @@
 
 namespace kestrin {
 
-// Most rows a needle table is read for; a longer count is a gauge fault.
-constexpr UINT32 kMaxNonlinearityRows = 64;
-
 // Throws LoadError "MODULE: element N (KIND): ...".
 void check_gauge_records(const GAUGEHDR& gauge, const ModuleImage& image, const std::string& module);
 

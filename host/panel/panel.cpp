@@ -25,6 +25,12 @@ bool contains(const PIXBOX& box, double x, double y) {
   return x >= box.x && y >= box.y && x < box.x + box.size_x && y < box.y + box.size_y;
 }
 
+// A string: its text buffer is the host's.
+bool holds_text(const ELEMENT_HEADER* e) {
+  const ElementKind* kind = element_kind(e->element_type);
+  return kind != nullptr && kind->text;
+}
+
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -40,16 +46,6 @@ const char* cursor_name(SINT32 cursor) {
   case CURSOR_HAND: return "hand";
   }
   return "other";
-}
-
-std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const double index = std::floor(value);
-  if (index < 0 || index >= icon.icon_count) return std::nullopt;
-  // A resource id near the top of its range plus the index may pass it: no picture has such an id.
-  const std::int64_t picture = std::int64_t{icon.header.resource_id} + static_cast<std::int64_t>(index);
-  if (picture > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(picture);
 }
 
 Panel::Panel(Sim& sim, std::filesystem::path gauges_dir) : sim_(sim), gauges_dir_(std::move(gauges_dir)) {
@@ -120,7 +116,7 @@ void Panel::install(GaugeInstance& g) {
   g.text_buffers.assign(g.elements.size(), nullptr);
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
     ELEMENT_HEADER* e = g.elements[i];
-    if (e->element_type != ELEMENT_TYPE_STRING) continue;
+    if (!holds_text(e)) continue;
     auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
     auto& buffer = text_buffers_[s];
     if (!buffer) {
@@ -153,48 +149,6 @@ void Panel::lookup_var(MODULE_VAR* var) {
   record_call(LookupCall{var->id, var->var_value});
 }
 
-namespace {
-
-// The element's own variable records, refreshed by the host before its callbacks.
-// At most three, kept in place: this runs for every element of every update.
-struct OwnVars {
-  MODULE_VAR* vars[3];
-  int count = 0;
-  MODULE_VAR** begin() { return vars; }
-  MODULE_VAR** end() { return vars + count; }
-};
-
-OwnVars own_vars(ELEMENT_HEADER* e) {
-  switch (e->element_type) {
-  case ELEMENT_TYPE_ICON: return {{&reinterpret_cast<ELEMENT_ICON*>(e)->source_var}, 1};
-  case ELEMENT_TYPE_NEEDLE: return {{&reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var}, 1};
-  case ELEMENT_TYPE_STRING: {
-    auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-    return {{&s->source_var[0], &s->source_var[1], &s->source_var[2]}, 3};
-  }
-  case ELEMENT_TYPE_SLIDER: {
-    auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-    return {{&s->source_var_x, &s->source_var_y}, 2};
-  }
-  case ELEMENT_TYPE_MOVING_IMAGE: {
-    auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-    return {{&m->source_var_x, &m->source_var_y}, 2};
-  }
-  case ELEMENT_TYPE_SPRITE: {
-    auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-    return {{&s->source_var_x, &s->source_var_y, &s->source_var_angle}, 3};
-  }
-  }
-  return {};
-}
-
-template <class Element, class Callback>
-double call_axis(Element* e, Callback callback, const MODULE_VAR& var) {
-  return callback != nullptr ? callback(e) : var.var_value;
-}
-
-} // namespace
-
 void Panel::update_gauge(GaugeInstance& g) {
   current_ = &g;
   g.lookups = 0;
@@ -203,66 +157,8 @@ void Panel::update_gauge(GaugeInstance& g) {
   ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "update_routine");
   if (hdr.update_routine) hdr.update_routine();
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
-    ELEMENT_HEADER* e = g.elements[i];
     ModuleCall element_call(g.id.c_str(), g.module->name().c_str(), static_cast<int>(i + 1), "update_callback");
-    for (MODULE_VAR* var : own_vars(e)) refresh(*var);
-    ElementState& st = g.states[i];
-    st.element = e;
-    switch (e->element_type) {
-    case ELEMENT_TYPE_ICON: {
-      auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
-      st.axes = 1;
-      st.values[0] = call_axis(icon, icon->update_callback, icon->source_var);
-      check_icon(g, i, *icon, st.values[0]);
-      break;
-    }
-    case ELEMENT_TYPE_NEEDLE: {
-      auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e);
-      st.axes = 1;
-      st.values[0] = call_axis(n, n->update_callback, n->source_var);
-      break;
-    }
-    case ELEMENT_TYPE_STRING: {
-      auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-      st.axes = 1;
-      st.values[0] = call_axis(s, s->update_callback, s->source_var[0]);
-      char* buffer = g.text_buffers[i];
-      if (s->string != buffer) s->string = buffer; // the buffer is the host's, whatever the gauge did
-      const unsigned char* guard = reinterpret_cast<unsigned char*>(buffer) + kTextBufferCapacity;
-      if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuardByte; })) {
-        report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) +
-                       ": the text ran past its buffer of " + std::to_string(kTextBufferCapacity) + " bytes");
-        std::memset(buffer + kTextBufferCapacity, kGuardByte, kGuardBytes);
-      }
-      st.text.assign(buffer, strnlen(buffer, kTextBufferCapacity));
-      break;
-    }
-    case ELEMENT_TYPE_SLIDER: {
-      auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-      st.axes = 2;
-      st.values[0] = call_axis(s, s->update_x_callback, s->source_var_x);
-      st.values[1] = call_axis(s, s->update_y_callback, s->source_var_y);
-      break;
-    }
-    case ELEMENT_TYPE_MOVING_IMAGE: {
-      auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-      st.axes = 2;
-      st.values[0] = call_axis(m, m->update_x_callback, m->source_var_x);
-      st.values[1] = call_axis(m, m->update_y_callback, m->source_var_y);
-      break;
-    }
-    case ELEMENT_TYPE_SPRITE: {
-      auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-      st.axes = 3;
-      st.values[0] = call_axis(s, s->update_x_callback, s->source_var_x);
-      st.values[1] = call_axis(s, s->update_y_callback, s->source_var_y);
-      st.values[2] = call_axis(s, s->update_angle_callback, s->source_var_angle);
-      break;
-    }
-    default:
-      st.axes = 0;
-      break;
-    }
+    update_element(g, i);
   }
   service(g, PANEL_SERVICE_PRE_DRAW);
   ModuleCall draw_call(g.id.c_str(), g.module->name().c_str(), 0, "generate and draw routines");
@@ -270,6 +166,38 @@ void Panel::update_gauge(GaugeInstance& g) {
   if (hdr.draw_routine) hdr.draw_routine();
   for (std::size_t i = 0; i < g.elements.size(); ++i) g.states[i].hidden = (g.elements[i]->image_flags & IMAGE_HIDDEN) != 0;
   current_ = nullptr;
+}
+
+void Panel::update_element(GaugeInstance& g, std::size_t i) {
+  ElementState& st = g.states[i];
+  st.element = g.elements[i];
+  // As the kind's row says: its own variable records refreshed, then each value from its callback or its variable.
+  std::visit(
+      [&](auto element) {
+        if constexpr (std::is_same_v<decltype(element), UnknownElement>) {
+          st.axes = 0;
+        } else {
+          constexpr const ElementKind& kind = kind_of<std::remove_pointer_t<decltype(element)>>;
+          for (std::size_t var : kind.vars) refresh(variable_at(*element, var));
+          st.axes = static_cast<int>(kind.axes.size());
+          for (std::size_t a = 0; a < kind.axes.size(); ++a) st.values[a] = axis_value(*element, kind.axes[a]);
+          if constexpr (kind.bitmaps == ElementBitmaps::icon_pictures) check_icon(g, i, *element, st.values[0]);
+          if constexpr (kind.text) take_text(g, i, *element);
+        }
+      },
+      element_view(st.element));
+}
+
+void Panel::take_text(GaugeInstance& g, std::size_t i, ELEMENT_STRING& s) {
+  char* buffer = g.text_buffers[i];
+  if (s.string != buffer) s.string = buffer; // the buffer is the host's, whatever the gauge did
+  const unsigned char* guard = reinterpret_cast<unsigned char*>(buffer) + kTextBufferCapacity;
+  if (std::any_of(guard, guard + kGuardBytes, [](unsigned char c) { return c != kGuardByte; })) {
+    report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) +
+                   ": the text ran past its buffer of " + std::to_string(kTextBufferCapacity) + " bytes");
+    std::memset(buffer + kTextBufferCapacity, kGuardByte, kGuardBytes);
+  }
+  g.states[i].text.assign(buffer, strnlen(buffer, kTextBufferCapacity));
 }
 
 void Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value) {
@@ -447,7 +375,7 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
       if (g->gauge().kill_routine) g->gauge().kill_routine();
       g->installed = false;
       for (ELEMENT_HEADER* e : g->elements)
-        if (e->element_type == ELEMENT_TYPE_STRING) text_buffers_.erase(reinterpret_cast<ELEMENT_STRING*>(e));
+        if (holds_text(e)) text_buffers_.erase(reinterpret_cast<ELEMENT_STRING*>(e));
     }
     current_ = nullptr;
   }

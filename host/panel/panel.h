@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/element_kinds.h"
 #include "loader/gauge_module.h"
 #include "loader/service_table.h"
 #include "panel_layout.h"
@@ -152,8 +153,10 @@ private:
   GaugeModule& module_for(const std::string& module_name);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
+  void update_element(GaugeInstance& g, std::size_t index);
   void refresh(MODULE_VAR& var) const;
   void check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
+  void take_text(GaugeInstance& g, std::size_t index, ELEMENT_STRING& string);
   void service(GaugeInstance& g, SINT32 service_id);
   ClickOutcome dispatch_click(GaugeInstance& g, ClickOutcome outcome);
   GaugeInstance* gauge_at(double x, double y, int window) const;
@@ -175,9 +178,6 @@ private:
   UpdateRecord record_;
   std::vector<ServiceCall> spare_calls_; // an empty list given back, with its room
 };
-
-// The picture an icon shows for a value, or nullopt when the value selects none.
-std::optional<int> icon_picture(const ELEMENT_ICON& icon, double value);
 
 const char* cursor_name(SINT32 cursor);
 

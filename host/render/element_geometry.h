@@ -13,7 +13,7 @@
 
 #include "gauge_records.h"
 #include "image.h"
-#include "loader/record_check.h"
+#include "loader/element_kinds.h"
 
 namespace kestrin::render {
 

@@ -11,18 +11,17 @@ constexpr int kMaxMouseRects = 256;
 constexpr Pixel kLabelBacking = pixel(0, 0, 0, 170);
 constexpr Pixel kMouseColour = pixel(255, 214, 0);
 
-Pixel kind_colour(UINT32 kind) {
-  switch (kind) {
-  case ELEMENT_TYPE_STATIC_IMAGE: return pixel(150, 150, 150);
-  case ELEMENT_TYPE_NEEDLE: return pixel(255, 90, 90);
-  case ELEMENT_TYPE_STRING: return pixel(90, 230, 110);
-  case ELEMENT_TYPE_SLIDER: return pixel(240, 110, 240);
-  case ELEMENT_TYPE_ICON: return pixel(255, 160, 60);
-  case ELEMENT_TYPE_MOVING_IMAGE: return pixel(80, 210, 255);
-  case ELEMENT_TYPE_SPRITE: return pixel(120, 140, 255);
-  }
-  return pixel(255, 255, 255);
-}
+// Each kind's outline colour.
+struct KindColour {
+  Pixel operator()(const ELEMENT_STATIC_IMAGE*) const { return pixel(150, 150, 150); }
+  Pixel operator()(const ELEMENT_NEEDLE*) const { return pixel(255, 90, 90); }
+  Pixel operator()(const ELEMENT_STRING*) const { return pixel(90, 230, 110); }
+  Pixel operator()(const ELEMENT_SLIDER*) const { return pixel(240, 110, 240); }
+  Pixel operator()(const ELEMENT_ICON*) const { return pixel(255, 160, 60); }
+  Pixel operator()(const ELEMENT_MOVING_IMAGE*) const { return pixel(80, 210, 255); }
+  Pixel operator()(const ELEMENT_SPRITE*) const { return pixel(120, 140, 255); }
+  Pixel operator()(UnknownElement) const { return pixel(255, 255, 255); }
+};
 
 Pixel dimmed(Pixel p) { return pixel(red(p) / 2, green(p) / 2, blue(p) / 2, 128); }
 
@@ -94,8 +93,8 @@ void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
     const auto bounds = element_bounds(g.view, i);
     if (!bounds || bounds->empty()) continue;
     const bool hidden = i < g.view.states.size() && g.view.states[i].hidden;
-    const Pixel colour = hidden ? dimmed(kind_colour(g.view.elements[i]->element_type))
-                                : kind_colour(g.view.elements[i]->element_type);
+    const Pixel kind = std::visit(KindColour{}, element_view(g.view.elements[i]));
+    const Pixel colour = hidden ? dimmed(kind) : kind;
     const Rect r = on_panel(g, *bounds).intersect(g.rect);
     draw_frame(t, r, colour);
     label(panel, face, std::to_string(i + 1), r.x0 + 1, r.y0 + 1, colour, labels);

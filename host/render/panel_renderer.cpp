@@ -150,30 +150,40 @@ struct ElementRuns {
   bool known = false; // the element is one of the kinds above
 };
 
-ElementRuns element_runs(const GaugeView& v, std::size_t i) {
-  const ELEMENT_HEADER* e = v.elements[i];
-  const BitmapSet& b = *v.bitmaps;
-  switch (e->element_type) {
-  case ELEMENT_TYPE_STATIC_IMAGE: {
-    const Picture* p = b.picture(e->resource_id);
+// The runs of each kind.
+struct RunsOf {
+  const BitmapSet& b;
+  double value; // the first of the element's values
+
+  ElementRuns operator()(const ELEMENT_STATIC_IMAGE* e) const {
+    const Picture* p = b.picture(e->header.resource_id);
     return {p ? &p->opaque : nullptr, nullptr, true};
   }
-  case ELEMENT_TYPE_ICON: {
-    const double value = i < v.states.size() ? v.states[i].values[0] : 0.0;
-    const auto id = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), value);
+  ElementRuns operator()(const ELEMENT_ICON* icon) const {
+    const auto id = icon_picture(*icon, value);
     const Picture* p = id ? b.picture(*id) : nullptr;
     return {p ? &p->opaque : nullptr, nullptr, true};
   }
-  case ELEMENT_TYPE_MOVING_IMAGE:
-  case ELEMENT_TYPE_SPRITE: {
+  ElementRuns operator()(const ELEMENT_MOVING_IMAGE* m) const { return through_mask(m->header); }
+  ElementRuns operator()(const ELEMENT_SPRITE* s) const { return through_mask(s->header); }
+  // Turned, shifted or lettered: their bounds stand for them.
+  ElementRuns operator()(const ELEMENT_NEEDLE*) const { return {}; }
+  ElementRuns operator()(const ELEMENT_SLIDER*) const { return {}; }
+  ElementRuns operator()(const ELEMENT_STRING*) const { return {}; }
+  ElementRuns operator()(UnknownElement) const { return {}; }
+
+  ElementRuns through_mask(const ELEMENT_HEADER& e) const {
     // Without either picture the element draws nothing at all.
-    const Picture* p = b.picture(e->resource_id);
-    const MaskPicture* k = b.mask(e->resource_id + 1);
+    const Picture* p = b.picture(e.resource_id);
+    const MaskPicture* k = b.mask(mask_id(e));
     if (!p || !k) return {nullptr, nullptr, true};
     return {&k->overlay.opaque, &k->window, true};
   }
-  }
-  return {};
+};
+
+ElementRuns element_runs(const GaugeView& v, std::size_t i) {
+  const double value = i < v.states.size() ? v.states[i].values[0] : 0.0;
+  return std::visit(RunsOf{*v.bitmaps, value}, element_view(v.elements[i]));
 }
 
 // Every run the gauge copies in place, within clip.

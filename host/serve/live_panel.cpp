@@ -324,12 +324,14 @@ Json LivePanel::inspect(const std::string& name) const {
                 {"y", e->position.y},
                 {"values", values},
                 {"hidden", st.hidden}};
-    if (e->element_type == ELEMENT_TYPE_ICON) {
+    // The picture as the kind's row names it: an icon's by its value, another's its own.
+    const ElementKind* kind = element_kind(e->element_type);
+    if (kind && kind->bitmaps == ElementBitmaps::icon_pictures) {
       auto picture = icon_picture(*reinterpret_cast<const ELEMENT_ICON*>(e), st.values[0]);
       row["picture"] = picture ? Json(*picture) : Json(nullptr);
     } else
       row["picture"] = e->resource_id;
-    if (e->element_type == ELEMENT_TYPE_STRING) row["text"] = st.text;
+    if (kind && kind->text) row["text"] = st.text;
     elements.push_back(std::move(row));
   }
   Json table = Json::array();

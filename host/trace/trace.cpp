@@ -162,16 +162,18 @@ void write_call(JsonWriter& w, const ServiceCall& call) {
   w.end_object();
 }
 
-template <class Element>
-const Element& as(const ELEMENT_HEADER* e) {
-  return *reinterpret_cast<const Element*>(e);
-}
-
 // A needle's direction in degrees, clockwise from pointing right. Rounded to
 // a thousandth: the two builds' atan2 may differ in the last bit.
 double needle_degrees(const ELEMENT_NEEDLE& n, double value) {
   const double degrees = render::needle_direction(n, value) * 180.0 / std::numbers::pi;
   return std::round(degrees * 1000.0) / 1000.0 + 0.0;
+}
+
+// The picture an icon shows, or null where its value selects none the module carries.
+void write_icon_picture(JsonWriter& w, const GaugeInstance& g, const ELEMENT_ICON& icon, double value) {
+  const auto picture = icon_picture(icon, value);
+  if (picture && g.bitmaps.count(*picture)) w.integer(*picture);
+  else w.null();
 }
 
 // Every line ends with the named variables as they stand and the problems found since the last.
@@ -287,13 +289,14 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
       for (int a = 0; a < st.axes; ++a) w.number(st.values[a]);
       w.end_array();
       w.field("hidden", st.hidden);
-      if (e->element_type == ELEMENT_TYPE_ICON) {
-        auto picture = icon_picture(as<ELEMENT_ICON>(e), st.values[0]);
-        w.key("picture");
-        if (picture && g->bitmaps.count(*picture)) w.integer(*picture);
-        else w.null();
+      // What the kind's row says an update leaves beside the values: the icon's picture, the string's text.
+      if (const ElementKind* kind = element_kind(e->element_type)) {
+        if (kind->bitmaps == ElementBitmaps::icon_pictures) {
+          w.key("picture");
+          write_icon_picture(w, *g, *reinterpret_cast<const ELEMENT_ICON*>(e), st.values[0]);
+        }
+        if (kind->text) w.field("text", st.text);
       }
-      if (e->element_type == ELEMENT_TYPE_STRING) w.field("text", st.text);
       if (options_.elements) {
         w.key("drawn");
         if (st.hidden) w.null();
@@ -344,68 +347,63 @@ void TraceWriter::write_kill(const Panel& panel, const UpdateRecord& record) {
   pending_.push('\n');
 }
 
-void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st) {
-  const ELEMENT_HEADER* e = st.element;
-  const double* v = st.values;
-  w.begin_object();
-  switch (e->element_type) {
-  case ELEMENT_TYPE_STATIC_IMAGE:
-    w.field("picture", e->resource_id);
-    pair(w, "at", e->position.x, e->position.y);
-    break;
-  case ELEMENT_TYPE_ICON: {
-    auto picture = icon_picture(as<ELEMENT_ICON>(e), v[0]);
-    w.key("picture");
-    if (picture && g.bitmaps.count(*picture)) w.integer(*picture);
-    else w.null();
-    pair(w, "at", e->position.x, e->position.y);
-    break;
+// What each kind drew, as drawing placed it.
+struct TraceWriter::Drawn {
+  TraceWriter& trace;
+  JsonWriter& w;
+  const GaugeInstance& g;
+  const double* v;
+
+  void operator()(const ELEMENT_STATIC_IMAGE* e) const {
+    w.field("picture", e->header.resource_id);
+    pair(w, "at", e->header.position.x, e->header.position.y);
   }
-  case ELEMENT_TYPE_NEEDLE:
-    w.field("angle", needle_degrees(as<ELEMENT_NEEDLE>(e), v[0]));
-    break;
-  case ELEMENT_TYPE_STRING: {
-    const auto& s = as<ELEMENT_STRING>(e);
+  void operator()(const ELEMENT_ICON* icon) const {
+    w.key("picture");
+    write_icon_picture(w, g, *icon, v[0]);
+    pair(w, "at", icon->header.position.x, icon->header.position.y);
+  }
+  void operator()(const ELEMENT_NEEDLE* n) const { w.field("angle", needle_degrees(*n, v[0])); }
+  void operator()(const ELEMENT_STRING* s) const {
     w.key("box");
     w.begin_array();
-    w.integer(e->position.x);
-    w.integer(e->position.y);
-    w.integer(s.size_x);
-    w.integer(s.size_y);
+    w.integer(s->header.position.x);
+    w.integer(s->header.position.y);
+    w.integer(s->size_x);
+    w.integer(s->size_y);
     w.end_array();
-    break;
   }
-  case ELEMENT_TYPE_SLIDER: {
+  void operator()(const ELEMENT_SLIDER* s) const {
     int dx, dy;
-    render::slider_shift(as<ELEMENT_SLIDER>(e), v[0], v[1], dx, dy);
+    render::slider_shift(*s, v[0], v[1], dx, dy);
     pair(w, "shift", dx, dy);
-    break;
   }
-  case ELEMENT_TYPE_MOVING_IMAGE: {
-    const auto& m = as<ELEMENT_MOVING_IMAGE>(e);
-    const auto picture = bitmap_size(*g.module, e->resource_id);
-    const auto window = bitmap_size(*g.module, e->resource_id + 1);
+  void operator()(const ELEMENT_MOVING_IMAGE* m) const {
+    const auto picture = trace.bitmap_size(*g.module, m->header.resource_id);
+    const auto window = trace.bitmap_size(*g.module, mask_id(m->header));
     w.key("offset");
     if (picture.first == 0 || window.first == 0) {
       w.null();
     } else {
       // As drawn: whole pixels the picture has slid behind its window.
       w.begin_array();
-      w.integer(render::whole_pixels(render::moving_offset(v[0], m.start_x, m.end_x, picture.first - window.first)));
-      w.integer(render::whole_pixels(render::moving_offset(v[1], m.start_y, m.end_y, picture.second - window.second)));
+      w.integer(render::whole_pixels(render::moving_offset(v[0], m->start_x, m->end_x, picture.first - window.first)));
+      w.integer(render::whole_pixels(render::moving_offset(v[1], m->start_y, m->end_y, picture.second - window.second)));
       w.end_array();
     }
-    break;
   }
-  case ELEMENT_TYPE_SPRITE: {
-    const auto& s = as<ELEMENT_SPRITE>(e);
+  void operator()(const ELEMENT_SPRITE* s) const {
     // Counter-clockwise degrees, and the shift in texture pixels (value times scale), as drawn.
-    w.field("angle", render::usable(v[2]) * render::usable(s.scale_angle) + 0.0);
-    pair(w, "shift", render::usable(render::usable(v[0]) * render::usable(s.scale_x)) + 0.0,
-         render::usable(render::usable(v[1]) * render::usable(s.scale_y)) + 0.0);
-    break;
+    w.field("angle", render::usable(v[2]) * render::usable(s->scale_angle) + 0.0);
+    pair(w, "shift", render::usable(render::usable(v[0]) * render::usable(s->scale_x)) + 0.0,
+         render::usable(render::usable(v[1]) * render::usable(s->scale_y)) + 0.0);
   }
-  }
+  void operator()(UnknownElement) const {}
+};
+
+void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st) {
+  w.begin_object();
+  std::visit(Drawn{*this, w, g, st.values}, element_view(st.element));
   w.end_object();
 }
 

@@ -71,6 +71,7 @@ public:
 private:
   void build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before, const UpdateStep& update,
              int index);
+  struct Drawn;
   void write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st);
   std::pair<int, int> bitmap_size(const GaugeModule& module, int id);
   void write_lookup(JsonWriter& w, std::size_t index, std::string_view gauge, const LookupCall& call);

@@ -44,33 +44,9 @@ std::set<UINT32> tokens_read(const Panel& panel) {
   std::set<UINT32> tokens{60, 320, 321};
   for (const TokenName& n : token_names()) tokens.insert(n.token);
   for (const auto& g : panel.gauges())
-    for (ELEMENT_HEADER* e : g->elements) {
-      auto add = [&](const MODULE_VAR& v) {
-        if (v.id != 0) tokens.insert(v.id);
-      };
-      switch (e->element_type) {
-      case ELEMENT_TYPE_ICON: add(reinterpret_cast<ELEMENT_ICON*>(e)->source_var); break;
-      case ELEMENT_TYPE_NEEDLE: add(reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var); break;
-      case ELEMENT_TYPE_STRING:
-        for (const MODULE_VAR& v : reinterpret_cast<ELEMENT_STRING*>(e)->source_var) add(v);
-        break;
-      case ELEMENT_TYPE_SLIDER: {
-        auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-        add(s->source_var_x), add(s->source_var_y);
-        break;
-      }
-      case ELEMENT_TYPE_MOVING_IMAGE: {
-        auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-        add(m->source_var_x), add(m->source_var_y);
-        break;
-      }
-      case ELEMENT_TYPE_SPRITE: {
-        auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-        add(s->source_var_x), add(s->source_var_y), add(s->source_var_angle);
-        break;
-      }
-      }
-    }
+    for (ELEMENT_HEADER* e : g->elements)
+      for (UINT32 token : kestrin::testing::element_tokens(e))
+        if (token != 0) tokens.insert(token);
   return tokens;
 }
 

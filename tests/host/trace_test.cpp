@@ -246,32 +246,6 @@ TEST(TraceNames, TheTablesAreInNumberOrderWithoutRepeats) {
   for (const auto& e : events) EXPECT_TRUE(names.insert(e.name).second) << e.name;
 }
 
-// The tokens of an element's own variable records.
-std::vector<UINT32> own_tokens(const ELEMENT_HEADER* e) {
-  auto as = [e](auto* typed) { return reinterpret_cast<decltype(typed)>(e); };
-  switch (e->element_type) {
-  case ELEMENT_TYPE_ICON: return {as((const ELEMENT_ICON*)nullptr)->source_var.id};
-  case ELEMENT_TYPE_NEEDLE: return {as((const ELEMENT_NEEDLE*)nullptr)->source_var.id};
-  case ELEMENT_TYPE_STRING: {
-    const auto* s = as((const ELEMENT_STRING*)nullptr);
-    return {s->source_var[0].id, s->source_var[1].id, s->source_var[2].id};
-  }
-  case ELEMENT_TYPE_SLIDER: {
-    const auto* s = as((const ELEMENT_SLIDER*)nullptr);
-    return {s->source_var_x.id, s->source_var_y.id};
-  }
-  case ELEMENT_TYPE_MOVING_IMAGE: {
-    const auto* m = as((const ELEMENT_MOVING_IMAGE*)nullptr);
-    return {m->source_var_x.id, m->source_var_y.id};
-  }
-  case ELEMENT_TYPE_SPRITE: {
-    const auto* s = as((const ELEMENT_SPRITE*)nullptr);
-    return {s->source_var_x.id, s->source_var_y.id, s->source_var_angle.id};
-  }
-  }
-  return {};
-}
-
 // Every token any module reads, by its gauge variable table or its elements'
 // own records, and every key event any of them sends, has a readable name.
 TEST(TraceNames, EveryTokenReadAndKeyEventSentHasAName) {
@@ -302,8 +276,8 @@ TEST(TraceNames, EveryTokenReadAndKeyEventSentHasAName) {
     for (const MOUSERECT* r = g->gauge().mouse_rect; r && r->rect_type != MOUSE_RECT_EOL; ++r)
       if (r->rect_type == MOUSE_RECT_CHILD)
         panel.click_gauge(g->id, r->relative_box.x + r->relative_box.size_x / 2.0, r->relative_box.y + r->relative_box.size_y / 2.0);
-    for (const ELEMENT_HEADER* e : g->elements)
-      for (UINT32 token : own_tokens(e)) tokens.insert(token);
+    for (ELEMENT_HEADER* e : g->elements)
+      for (UINT32 token : kestrin::testing::element_tokens(e)) tokens.insert(token);
   }
   for (int i = 0; i < 400; ++i) {
     sim.own_named("apu", 2);

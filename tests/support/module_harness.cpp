@@ -100,7 +100,7 @@ ModuleHarness::ModuleHarness(const std::string& deliverable, const std::filesyst
   ActiveServices active(services);
   module_ = GaugeModule::load(copy_, panel_service_table());
   for (ELEMENT_HEADER* e : chain()) {
-    if (e->element_type != ELEMENT_TYPE_STRING) continue;
+    if (const ElementKind* kind = element_kind(e->element_type); !kind || !kind->text) continue;
     auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
     buffers_[s] = std::make_unique<char[]>(kTextCapacity);
     std::memset(buffers_[s].get(), 0, kTextCapacity);
@@ -142,72 +142,48 @@ void refresh(MODULE_VAR& v, const RecordingServices& s) {
 
 } // namespace
 
+std::vector<UINT32> element_tokens(ELEMENT_HEADER* e) {
+  std::vector<UINT32> tokens;
+  std::visit(
+      [&](auto element) {
+        if constexpr (!std::is_same_v<decltype(element), UnknownElement>)
+          for (std::size_t var : kind_of<std::remove_pointer_t<decltype(element)>>.vars)
+            tokens.push_back(variable_at(*element, var).id);
+      },
+      element_view(e));
+  return tokens;
+}
+
 double ModuleHarness::callback(int number, int axis) {
   ActiveServices active(services);
-  ELEMENT_HEADER* e = element(number);
-  switch (e->element_type) {
-  case ELEMENT_TYPE_ICON: {
-    auto* x = reinterpret_cast<ELEMENT_ICON*>(e);
-    return x->update_callback(x);
-  }
-  case ELEMENT_TYPE_NEEDLE: {
-    auto* x = reinterpret_cast<ELEMENT_NEEDLE*>(e);
-    return x->update_callback(x);
-  }
-  case ELEMENT_TYPE_STRING: {
-    auto* x = reinterpret_cast<ELEMENT_STRING*>(e);
-    return x->update_callback(x);
-  }
-  case ELEMENT_TYPE_SLIDER: {
-    auto* x = reinterpret_cast<ELEMENT_SLIDER*>(e);
-    return axis == 0 ? x->update_x_callback(x) : x->update_y_callback(x);
-  }
-  case ELEMENT_TYPE_MOVING_IMAGE: {
-    auto* x = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-    return axis == 0 ? x->update_x_callback(x) : x->update_y_callback(x);
-  }
-  case ELEMENT_TYPE_SPRITE: {
-    auto* x = reinterpret_cast<ELEMENT_SPRITE*>(e);
-    return axis == 0 ? x->update_x_callback(x) : axis == 1 ? x->update_y_callback(x) : x->update_angle_callback(x);
-  }
-  }
-  throw std::logic_error("element " + std::to_string(number) + " has no update callback");
+  return std::visit(
+      [&](auto element) -> double {
+        if constexpr (!std::is_same_v<decltype(element), UnknownElement>) {
+          constexpr const ElementKind& kind = kind_of<std::remove_pointer_t<decltype(element)>>;
+          if (axis >= 0 && static_cast<std::size_t>(axis) < kind.axes.size())
+            if (const auto callback = callback_at(*element, kind.axes[static_cast<std::size_t>(axis)].callback))
+              return callback(element);
+        }
+        throw std::logic_error("element " + std::to_string(number) + " has no update callback for axis " +
+                               std::to_string(axis));
+      },
+      element_view(element(number)));
 }
 
 void ModuleHarness::update() {
   service(6);
   auto elements = chain();
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    ELEMENT_HEADER* e = elements[i];
-    const int n = static_cast<int>(i + 1);
-    switch (e->element_type) {
-    case ELEMENT_TYPE_ICON: refresh(reinterpret_cast<ELEMENT_ICON*>(e)->source_var, services), callback(n); break;
-    case ELEMENT_TYPE_NEEDLE: refresh(reinterpret_cast<ELEMENT_NEEDLE*>(e)->source_var, services), callback(n); break;
-    case ELEMENT_TYPE_STRING: {
-      auto* s = reinterpret_cast<ELEMENT_STRING*>(e);
-      for (MODULE_VAR& v : s->source_var) refresh(v, services);
-      callback(n);
-      break;
-    }
-    case ELEMENT_TYPE_SLIDER: {
-      auto* s = reinterpret_cast<ELEMENT_SLIDER*>(e);
-      refresh(s->source_var_x, services), refresh(s->source_var_y, services);
-      callback(n, 0), callback(n, 1);
-      break;
-    }
-    case ELEMENT_TYPE_MOVING_IMAGE: {
-      auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e);
-      refresh(m->source_var_x, services), refresh(m->source_var_y, services);
-      callback(n, 0), callback(n, 1);
-      break;
-    }
-    case ELEMENT_TYPE_SPRITE: {
-      auto* s = reinterpret_cast<ELEMENT_SPRITE*>(e);
-      refresh(s->source_var_x, services), refresh(s->source_var_y, services), refresh(s->source_var_angle, services);
-      callback(n, 0), callback(n, 1), callback(n, 2);
-      break;
-    }
-    }
+    // As the host does: the element's own variable records, then its callbacks, as its kind's row lists them.
+    std::visit(
+        [&](auto element) {
+          if constexpr (!std::is_same_v<decltype(element), UnknownElement>) {
+            constexpr const ElementKind& kind = kind_of<std::remove_pointer_t<decltype(element)>>;
+            for (std::size_t var : kind.vars) refresh(variable_at(*element, var), services);
+            for (std::size_t a = 0; a < kind.axes.size(); ++a) callback(static_cast<int>(i + 1), static_cast<int>(a));
+          }
+        },
+        element_view(elements[i]));
   }
   service(10);
 }

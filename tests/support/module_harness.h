@@ -50,6 +50,9 @@ public:
   void play_sound(const char* path, void* module, UINT32 flags) override;
 };
 
+// The tokens of an element's own variable records, as its kind's row lists them (0 where a record names none).
+std::vector<UINT32> element_tokens(ELEMENT_HEADER* element);
+
 // Where the native modules of this build are, and the modules only tests load.
 std::filesystem::path gauge_dir();
 std::filesystem::path fixture_dir();
