@@ -8,15 +8,25 @@
 #   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
 #                      and the live page's (rate, core share, bytes a second, click to picture)
 #   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
+#   ./build.sh artwork first draw resources/ anew from the artwork descriptions
+#                      (tools/artwork), as a new row of modules.cmake needs
 set -euo pipefail
 cd "$(dirname "$0")"
 start=$(date +%s)
 case "${1:-}" in
-"" | bench | golden) ;;
-*) echo "usage: ./build.sh [bench | golden]" >&2; exit 2 ;;
+"" | bench | golden | artwork) ;;
+*) echo "usage: ./build.sh [bench | golden | artwork]" >&2; exit 2 ;;
 esac
 
 tools/setup.sh
+
+if [ "${1:-}" = artwork ]; then
+  # The artwork program alone: the other presets refuse a module whose bitmaps are not drawn yet.
+  cmake --preset artwork >/dev/null
+  cmake --build build/artwork -j "$(nproc)"
+  build/artwork/dist/bin/artwork write --resources resources
+  echo "artwork: resources/ drawn; git status resources shows what changed"
+fi
 
 jobs=$(nproc)
 cmake --preset native >/dev/null

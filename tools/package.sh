@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the package a pilot downloads: kestrin-gauges-<version>.zip, one top
 # folder kestrin-gauges-<version>/ holding
-#   Gauges/*.gau   the shipped modules, the bytes of dist/gauges
-#   panel.cfg      the excerpt that places all twenty (package/panel.cfg)
+#   Gauges/*.gau   the modules of the module list (modules.cmake), the bytes of dist/gauges
+#   panel.cfg      the excerpt that places them, written from the list into package/panel.cfg.in
 #   INSTALL.txt    how to install them (package/INSTALL.txt)
 #   LICENSE.txt    the licence (LICENSE)
 #   SHA256SUMS     the checksum of every other file, paths from the top folder
@@ -33,21 +33,23 @@ gauges=dist/gauges
 name=kestrin-gauges-$(version)
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
 
-shopt -s nullglob
-modules=("$gauges"/*.gau)
-if [ ${#modules[@]} -eq 0 ]; then
-  echo "package: no modules in $gauges; build the Windows preset first" >&2
-  exit 1
-fi
-
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 top=$stage/$name
 mkdir -p "$top/Gauges"
 
+# The modules and the excerpt that places them, from the module list (modules.cmake).
+cmake -DNAMES="$stage/modules" -DEXCERPT="$stage/panel.cfg" -P cmake/module_manifest.cmake
+while read -r module; do
+  if [ ! -f "$gauges/$module.gau" ]; then
+    echo "package: no $gauges/$module.gau (modules.cmake lists $module); build the Windows preset first" >&2
+    exit 1
+  fi
+  cp "$gauges/$module.gau" "$top/Gauges/"
+done <"$stage/modules"
+
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
-cp "${modules[@]}" "$top/Gauges/"
-crlf package/panel.cfg "$top/panel.cfg"
+crlf "$stage/panel.cfg" "$top/panel.cfg"
 sed "s/@VERSION@/$(version)/" package/INSTALL.txt | sed 's/\r*$/\r/' >"$top/INSTALL.txt"
 crlf LICENSE "$top/LICENSE.txt"
 (cd "$top" && LC_ALL=C find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS)

@@ -1,6 +1,7 @@
 #include "panel_layout.h"
 
 #include "files/input_file.h"
+#include "module_manifest.h"
 #include "panel_folder.h"
 
 #include <algorithm>
@@ -294,7 +295,8 @@ PanelLayout builtin_panel_layout() {
 }
 
 const std::string& default_panel_cfg() {
-  static const std::string cfg = R"([Window Titles]
+  static const std::string cfg = [] {
+    std::string text = R"([Window Titles]
 Window00=Main Panel
 
 // The regional jet's main panel, captain's side: the stall light on the
@@ -305,27 +307,17 @@ Window00=Main Panel
 // nothing; it sits in the corner.
 [Window00]
 size_mm=900,540
-gauge00=stall_warning!KESTRIN, 176, 14
-gauge01=pfd!kestrin, 40, 96
-gauge02=combi!kestrin, 405, 96
-gauge03=standby_attitude!KESTRIN, 415, 306
-gauge04=standby_compass!KESTRIN, 650, 24
-gauge05=wing_light_switch!KESTRIN, 631, 250
-gauge06=strobe_light_switch!KESTRIN, 671, 250
-gauge07=taxi_light_switch!KESTRIN, 711, 250
-gauge08=nav_light_switch!KESTRIN, 751, 250
-gauge09=logo_light_switch!KESTRIN, 791, 250
-gauge10=beacon_light_switch!KESTRIN, 831, 250
-gauge11=anti_ice_1_switch!KESTRIN, 631, 340
-gauge12=anti_ice_2_switch!KESTRIN, 671, 340
-gauge13=pitot_heat_switch!KESTRIN, 711, 340
-gauge14=anti_ice_light!KESTRIN, 746, 348
-gauge15=seat_belts_switch!KESTRIN, 631, 430
-gauge16=no_smoking_switch!KESTRIN, 671, 430
-gauge17=engine_1_start!KESTRIN, 746, 438
-gauge18=engine_2_start!KESTRIN, 786, 438
-gauge19=delayed_event!KESTRIN, 826, 506
 )";
+    // The gauges, numbered in the module list's order.
+    int number = 0;
+    for (const ModuleRow& m : module_manifest()) {
+      if (!m.on_panel) continue;
+      const std::string id = std::to_string(number++);
+      text.append("gauge").append(id.size() < 2 ? "0" : "").append(id).append("=").append(m.name).append("!");
+      text.append(m.gauge).append(", ").append(std::to_string(m.x)).append(", ").append(std::to_string(m.y)).append("\n");
+    }
+    return text;
+  }();
   return cfg;
 }
 

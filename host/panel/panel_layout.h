@@ -105,7 +105,7 @@ int find_window(const std::vector<PanelWindow>& windows, const std::string& whic
 // As find_window, or std::runtime_error naming the windows there are; an empty name is the first window.
 int require_window(const std::vector<PanelWindow>& windows, const std::string& which);
 
-// The regional jet's panel with all twenty gauges.
+// The regional jet's panel: every module the module list places on it.
 const std::string& default_panel_cfg();
 // It as a layout: its windows decorated with the workbench's panel sheet, bezels and labels.
 PanelLayout builtin_panel_layout();

@@ -2,52 +2,14 @@
 
 #include <cmath>
 
+#include "panel/module_manifest.h"
+
 namespace kestrin::render {
 
 namespace {
 
-enum class Furniture { none, screen, instrument_case };
-
-struct PanelPlace {
-  std::string_view module;
-  Furniture furniture;
-  std::string_view label;   // lettering below the gauge
-  std::string_view section; // neighbours of one section share a plate with this title
-};
-
-// clang-format off
-constexpr PanelPlace kPlaces[] = {
-  // module                 behind the gauge               label        section
-  {"pfd",                   Furniture::screen,             "",          ""},
-  {"combi",                 Furniture::instrument_case,    "",          ""},
-  {"standby_attitude",      Furniture::instrument_case,    "",          ""},
-  {"standby_compass",       Furniture::instrument_case,    "",          ""},
-  {"stall_warning",         Furniture::none,               "",          ""},
-  {"wing_light_switch",     Furniture::none,               "WING",      "EXTERIOR LIGHTS"},
-  {"strobe_light_switch",   Furniture::none,               "STROBE",    "EXTERIOR LIGHTS"},
-  {"taxi_light_switch",     Furniture::none,               "TAXI",      "EXTERIOR LIGHTS"},
-  {"nav_light_switch",      Furniture::none,               "NAV",       "EXTERIOR LIGHTS"},
-  {"logo_light_switch",     Furniture::none,               "LOGO",      "EXTERIOR LIGHTS"},
-  {"beacon_light_switch",   Furniture::none,               "BEACON",    "EXTERIOR LIGHTS"},
-  {"anti_ice_1_switch",     Furniture::none,               "ENG 1",     "ANTI-ICE"},
-  {"anti_ice_2_switch",     Furniture::none,               "ENG 2",     "ANTI-ICE"},
-  {"pitot_heat_switch",     Furniture::none,               "PITOT",     "ANTI-ICE"},
-  {"anti_ice_light",        Furniture::none,               "ON",        "ANTI-ICE"},
-  {"seat_belts_switch",     Furniture::none,               "BELTS",     "SIGNS"},
-  {"no_smoking_switch",     Furniture::none,               "NO SMK",    "SIGNS"},
-  {"engine_1_start",        Furniture::none,               "ENG 1",     "START"},
-  {"engine_2_start",        Furniture::none,               "ENG 2",     "START"},
-};
-// clang-format on
-
 constexpr int kLetteringHeight = 13;
 constexpr int kNeighbourGap = 45; // pixels between gauges of one plate, at most
-
-const PanelPlace* place_of(std::string_view module) {
-  for (const PanelPlace& p : kPlaces)
-    if (p.module == module) return &p;
-  return nullptr;
-}
 
 constexpr Pixel kPanelTop = pixel(60, 64, 69);
 constexpr Pixel kPanelBottom = pixel(45, 48, 52);
@@ -138,20 +100,21 @@ struct Plate {
 std::vector<Plate> plates_of(std::span<const PlacedGauge> gauges) {
   std::vector<Plate> plates;
   for (const PlacedGauge& g : gauges) {
-    const PanelPlace* p = place_of(g.module);
-    if (!p || p->section.empty()) continue;
+    // A module's plate, its screen or case and its label are its row of the module list.
+    const ModuleRow* p = find_module_row(g.module);
+    if (!p || p->group.empty()) continue;
     const int cy = (g.rect.y0 + g.rect.y1) / 2;
     Plate* joined = nullptr;
     for (Plate& plate : plates) {
       const bool same_row = cy >= plate.gauges.y0 && cy < plate.gauges.y1;
       const bool near = g.rect.x0 <= plate.gauges.x1 + kNeighbourGap && g.rect.x1 >= plate.gauges.x0 - kNeighbourGap;
-      if (plate.title == p->section && same_row && near) joined = &plate;
+      if (plate.title == p->group && same_row && near) joined = &plate;
     }
     if (joined)
       joined->gauges = {std::min(joined->gauges.x0, g.rect.x0), std::min(joined->gauges.y0, g.rect.y0),
                         std::max(joined->gauges.x1, g.rect.x1), std::max(joined->gauges.y1, g.rect.y1)};
     else
-      plates.push_back({p->section, g.rect});
+      plates.push_back({p->group, g.rect});
   }
   return plates;
 }
@@ -168,7 +131,7 @@ void plate_behind(Image& image, const Plate& plate, Face* face) {
 } // namespace
 
 std::string_view panel_label(std::string_view module) {
-  const PanelPlace* p = place_of(module);
+  const ModuleRow* p = find_module_row(module);
   return p ? p->label : std::string_view{};
 }
 
@@ -179,10 +142,10 @@ void paint_panel_background(Image& panel, std::span<const PlacedGauge> gauges, F
     std::fill(panel.row(y), panel.row(y) + panel.width(), c);
   }
   for (const PlacedGauge& g : gauges) {
-    const PanelPlace* p = place_of(g.module);
+    const ModuleRow* p = find_module_row(g.module);
     if (!p) continue;
-    if (p->furniture == Furniture::screen) screen_behind(panel, g.rect);
-    if (p->furniture == Furniture::instrument_case) case_behind(panel, g.rect);
+    if (p->behind == "screen") screen_behind(panel, g.rect);
+    if (p->behind == "case") case_behind(panel, g.rect);
   }
   for (const Plate& plate : plates_of(gauges)) plate_behind(panel, plate, face);
   if (face == nullptr) return;

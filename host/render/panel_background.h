@@ -2,7 +2,8 @@
 // bezel behind a display gauge, a dark case behind each round standby
 // instrument, and faint lettering under the switches and push-buttons. The
 // gauges' own pictures are transparent where the panel should show, so this
-// is what fills the space between and around their faces.
+// is what fills the space between and around their faces. What goes behind
+// and under each module is its row of the module list.
 #pragma once
 
 #include <span>

@@ -1,7 +1,8 @@
-// The panel.cfg excerpt that the package ships (package/panel.cfg): it places
-// every module as the built-in panel does, names each gauge as its module
-// spells it, and holds only lines a simulator's panel.cfg reader takes:
-// comments on lines of their own, section names, and key=value lines.
+// The panel.cfg excerpt that the package ships, written from the module list
+// into package/panel.cfg.in: it places every module as the built-in panel
+// does, names each gauge as its module spells it, and holds only lines a
+// simulator's panel.cfg reader takes: comments on lines of their own, section
+// names, and key=value lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "panel/module_manifest.h"
 #include "panel/panel_layout.h"
 #include "support/module_harness.h"
 
@@ -20,7 +22,7 @@ namespace {
 using namespace kestrin;
 namespace fs = std::filesystem;
 
-const fs::path kExcerpt = fs::path(KESTRIN_SOURCE_DIR) / "package" / "panel.cfg";
+const fs::path kExcerpt = KESTRIN_PANEL_EXCERPT;
 
 std::string excerpt_text() {
   std::ifstream in(kExcerpt);
@@ -52,23 +54,22 @@ TEST(PanelExcerpt, PlacesEveryGaugeAsTheBuiltInPanel) {
   }
 }
 
-// Every module the build makes is on the panel once, under the gauge name the
+// Every module the list places is on the panel once, under the gauge name the
 // module carries, letter for letter.
 TEST(PanelExcerpt, NamesEveryModuleOnceAsItsGaugeIsNamed) {
-  std::set<std::string> built;
-  for (const auto& entry : fs::directory_iterator(kestrin::testing::gauge_dir()))
-    if (entry.path().extension() == kModuleSuffix) built.insert(entry.path().stem().string());
-  ASSERT_FALSE(built.empty()) << "no modules in " << kestrin::testing::gauge_dir();
+  std::set<std::string> listed;
+  for (const ModuleRow& row : module_manifest())
+    if (row.on_panel) listed.insert(std::string(row.name));
 
   std::set<std::string> placed;
   for (const PanelWindow& window : read_panel_cfg(kExcerpt).windows)
     for (const GaugePlacement& g : window.gauges) {
       EXPECT_TRUE(placed.insert(g.module).second) << g.module << " is placed twice";
-      if (!built.count(g.module)) continue;
+      if (!listed.count(g.module)) continue;
       kestrin::testing::ModuleHarness module(g.module);
       EXPECT_EQ(g.gauge, module.gauge().gauge_name) << g.id << " " << g.module;
     }
-  EXPECT_EQ(placed, built);
+  EXPECT_EQ(placed, listed);
 }
 
 // Line shapes a panel.cfg reader takes. A comment never follows a value on its

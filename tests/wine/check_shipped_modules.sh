@@ -3,14 +3,16 @@
 # two exports by name and nothing else, the right DLL name in the export
 # directory, imports only from system DLLs, and no formatter imported from
 # msvcrt.dll (the readouts use the standard printf linked into the module).
-#   check_shipped_modules.sh MODULE...
+#   check_shipped_modules.sh MODULE=DLL_NAME...   (the DLL names of the module list's rows)
 set -euo pipefail
 dist=${KESTRIN_WINDOWS_DIST:-${KESTRIN_DEFAULT_WINDOWS_DIST:?}}
 objdump=i686-w64-mingw32-objdump
 failed=0
 fail() { echo "$1: $2"; failed=1; }
 
-for name in "$@"; do
+for module in "$@"; do
+  name=${module%%=*}
+  expected=${module#*=}
   file="$dist/gauges/$name.gau"
   [ -f "$file" ] || { fail "$name" "missing $file"; continue; }
   dump=$($objdump -p "$file")
@@ -18,8 +20,6 @@ for name in "$@"; do
   grep -A12 '^Characteristics' <<<"$dump" | grep -qx '\s*DLL' || fail "$name" "not a DLL"
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^\s*\[ *[0-9]+\] ' | awk '{print $NF}' | sort | tr '\n' ' ')
   [ "$exports" = "ImportTable Linkage " ] || fail "$name" "exports '$exports', not exactly ImportTable and Linkage"
-  expected=KESTRIN.gau
-  case $name in pfd | combi) expected=kestrin.gau ;; esac
   dllname=$(grep -E '^Name\s' <<<"$dump" | awk '{print $NF}')
   [ "$dllname" = "$expected" ] || fail "$name" "export directory names '$dllname', not $expected"
   dlls=$(grep 'DLL Name:' <<<"$dump" | awk '{print toupper($3)}' | sort | tr '\n' ' ')

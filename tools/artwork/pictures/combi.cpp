@@ -127,7 +127,6 @@ void pointer(Canvas& c) {
 PictureSet combi_pictures() {
   return {
       .name = "combi",
-      .deliverables = {"combi"},
       .pictures =
           {
               {256, 190, 190, background, "round face: altimeter dial with readout window, mb and in Hg labels, IAS pointer"},

@@ -13,7 +13,6 @@ void nothing(Canvas&) {} // all transparent
 PictureSet delayed_event_pictures() {
   return {
       .name = "delayed_event",
-      .deliverables = {"delayed_event"},
       .pictures = {{256, 64, 24, nothing, "all black: nothing is visible"}},
   };
 }

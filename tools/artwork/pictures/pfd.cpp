@@ -312,7 +312,6 @@ void speed_tape_mask(Canvas& c) {
 PictureSet pfd_pictures() {
   return {
       .name = "pfd",
-      .deliverables = {"pfd"},
       .pictures =
           {
               {256, 331, 396, background, "background: glide-slope scale, vertical speed scale, black elsewhere"},

@@ -50,7 +50,6 @@ void lit(Canvas& c) {
 PictureSet push_button_pictures() {
   return {
       .name = "push_button",
-      .deliverables = {"engine_1_start", "engine_2_start", "anti_ice_light"},
       .pictures =
           {
               {256, kWidth, kHeight, unlit, "push-button face, lower field dark grey-green"},

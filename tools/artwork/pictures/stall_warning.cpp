@@ -52,7 +52,6 @@ void lit(Canvas& c) {
 PictureSet stall_warning_pictures() {
   return {
       .name = "stall_warning",
-      .deliverables = {"stall_warning"},
       .pictures =
           {
               {256, 60, 60, unlit, "the light unlit: pale mauve face with CAUTION over STALL, plum housing with shadow sides"},

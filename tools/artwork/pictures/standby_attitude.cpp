@@ -131,7 +131,6 @@ void sphere_mask(Canvas& c) {
 PictureSet standby_attitude_pictures() {
   return {
       .name = "standby_attitude",
-      .deliverables = {"standby_attitude"},
       .pictures =
           {
               {256, 170, 170, background, "near-black bezel, grey disc under the sphere window, slip tube with reference lines"},

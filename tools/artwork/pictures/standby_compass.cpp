@@ -74,7 +74,6 @@ void card_mask(Canvas& c) {
 PictureSet standby_compass_pictures() {
   return {
       .name = "standby_compass",
-      .deliverables = {"standby_compass"},
       .pictures =
           {
               {256, 180, 180, background, "all black: only the card shows"},

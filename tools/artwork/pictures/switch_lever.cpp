@@ -57,9 +57,6 @@ void lever_up(Canvas& c) {
 PictureSet switch_lever_pictures() {
   return {
       .name = "switch_lever",
-      .deliverables = {"wing_light_switch", "anti_ice_1_switch", "anti_ice_2_switch", "pitot_heat_switch",
-                       "strobe_light_switch", "taxi_light_switch", "nav_light_switch", "logo_light_switch",
-                       "beacon_light_switch", "seat_belts_switch", "no_smoking_switch"},
       .pictures =
           {
               {256, 17, 42, background, "all black: the panel shows around the lever"},
