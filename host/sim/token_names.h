@@ -1,7 +1,7 @@
 // Readable names for the host variable tokens the gauges read and for the key
 // events they send, as the workbench's command line, trace and inspection use
-// them. Every token any of the twenty modules reads has a name here, and every
-// key event any of them sends.
+// them. Every token a module reads has a name here, and every key event one
+// sends: a test holds each row of the module list (modules.cmake) to them.
 #pragma once
 
 #include <optional>

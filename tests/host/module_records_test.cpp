@@ -1,7 +1,7 @@
 // A module's records checked against its image: small gauges built in a
 // buffer that stands for the module's memory, each with one list that runs
-// off its end, are refused naming the module and the element; the shipped
-// modules pass.
+// off its end, are refused naming the module and the element; every module
+// of the module list passes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 
 #include "loader/gauge_module.h"
 #include "loader/record_check.h"
+#include "panel/module_manifest.h"
 #include "panel/panel.h"
 #include "support/module_harness.h"
 
@@ -116,15 +117,11 @@ TEST(ModuleRecords, ListsThatRunOffTheImageAreRefusedNamingTheElement) {
   }
 }
 
-TEST(ModuleRecords, EveryShippedModuleLiesInsideItsImage) {
-  const auto dir = kestrin::testing::gauge_dir();
-  int loaded = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".so") continue;
-    EXPECT_NO_THROW(GaugeModule::load(entry.path(), panel_service_table())) << entry.path();
-    ++loaded;
+TEST(ModuleRecords, EveryModuleOfTheListLiesInsideItsImage) {
+  for (const ModuleRow& row : module_manifest()) {
+    const std::string name(row.name);
+    EXPECT_NO_THROW(GaugeModule::load(kestrin::testing::module_file(name), panel_service_table())) << name;
   }
-  EXPECT_EQ(loaded, 20);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "panel/module_manifest.h"
 #include "panel/panel_layout.h"
 
 namespace {
@@ -84,15 +85,21 @@ TEST(PanelLayout, ReadsAFileAsAircraftWriteIt) {
   EXPECT_EQ(layout.views[0].second, "MAIN_PANEL,OVERHEAD");
 }
 
-TEST(PanelLayout, TheBuiltInPanelHoldsAllTwentyGaugesAndIsDecorated) {
+// The module list's places, in its order, each under its module's gauge name.
+TEST(PanelLayout, TheBuiltInPanelPlacesTheModulesOfTheListAndIsDecorated) {
   const PanelLayout layout = builtin_panel_layout();
-  ASSERT_FALSE(layout.windows.empty());
-  std::size_t gauges = 0;
-  for (const PanelWindow& w : layout.windows) {
-    gauges += w.gauges.size();
-    EXPECT_TRUE(w.decorated);
+  ASSERT_EQ(layout.windows.size(), 1u);
+  EXPECT_TRUE(layout.windows[0].decorated);
+  std::vector<std::string> placed, listed;
+  for (const GaugePlacement& g : layout.windows[0].gauges)
+    placed.push_back(g.id + " " + g.module + "!" + g.gauge + " " + std::to_string(g.x) + "," + std::to_string(g.y));
+  for (const ModuleRow& m : module_manifest()) {
+    if (!m.on_panel) continue;
+    const std::string number = std::to_string(listed.size());
+    listed.push_back("gauge" + std::string(number.size() < 2 ? "0" : "") + number + " " + std::string(m.name) + "!" +
+                     std::string(m.gauge) + " " + std::to_string(m.x) + "," + std::to_string(m.y));
   }
-  EXPECT_EQ(gauges, 20u);
+  EXPECT_EQ(placed, listed);
 }
 
 TEST(PanelLayout, AKeyOrSectionGivenTwiceIsAWarningAndTheFirstHolds) {

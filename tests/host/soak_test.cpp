@@ -1,4 +1,4 @@
-// The soak: all twenty gauges on the built-in panel, driven through many
+// The soak: every gauge of the built-in panel, driven through many
 // updates in which every variable they read takes hostile values (NaN,
 // infinities, denormals, the ends of FLOAT64 and of 32-bit integers),
 // clicked on every mouse rectangle and at random points, and drawn now and
@@ -54,7 +54,7 @@ TEST(Soak, EveryGaugeThroughHostileValuesAndClicks) {
   Sim sim;
   Panel panel(sim, kestrin::testing::gauge_dir());
   panel.add_layout(parse_panel_cfg(default_panel_cfg(), "the built-in panel"));
-  ASSERT_EQ(panel.gauges().size(), 20u);
+  ASSERT_EQ(panel.gauges().size(), kestrin::testing::modules_on_built_in_panel());
   const std::set<UINT32> token_set = tokens_read(panel);
   const std::vector<UINT32> tokens(token_set.begin(), token_set.end());
 
@@ -95,8 +95,8 @@ TEST(Soak, EveryGaugeThroughHostileValuesAndClicks) {
       ++draws;
     }
   }
-  std::printf("soak: %d updates of 20 gauges, %d clicks, %d draws, %d overruns, %d unterminated readouts, %lld s\n", updates,
-              clicks, draws, overruns, unterminated,
+  std::printf("soak: %d updates of %zu gauges, %d clicks, %d draws, %d overruns, %d unterminated readouts, %lld s\n",
+              updates, panel.gauges().size(), clicks, draws, overruns, unterminated,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()));
   EXPECT_EQ(overruns, 0);
   EXPECT_EQ(unterminated, 0);

@@ -66,7 +66,7 @@ TEST(PanelRender, GaugesSitWhereTheLayoutPutsThemAndAreScaledToItsSize) {
 }
 
 TEST(PanelRender, TheBuiltInPanelShowsTheGaugesThatAreBuiltAndLeavesOutTheRest) {
-  // A gauges folder holding two of the twenty modules.
+  // A gauges folder holding two of the modules.
   const auto dir = scratch_path("two_modules");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -88,9 +88,7 @@ TEST(PanelRender, TheBuiltInPanelShowsTheGaugesThatAreBuiltAndLeavesOutTheRest) 
   all.add_layout(parse_panel_cfg(default_panel_cfg(), "built-in"), true);
   all.update();
   PanelRenderer all_renderer(quiet_settings());
-  std::size_t built = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(gauge_dir())) built += entry.path().extension() == ".so";
-  EXPECT_EQ(all_renderer.draw(all, 0).drawn, static_cast<int>(std::min<std::size_t>(built, 20)));
+  EXPECT_EQ(all_renderer.draw(all, 0).drawn, static_cast<int>(kestrin::testing::modules_on_built_in_panel()));
 }
 
 TEST(PanelRender, AnUnchangedGaugeIsNotDrawnAgainAndAChangedOneIsRedrawnAsAFullDrawWould) {

@@ -15,8 +15,8 @@ FreshGauges::FreshGauges(const std::vector<std::string>& modules) {
   fs::create_directories(dir_);
   for (const std::string& m : modules) {
     fs::path from = gauge_dir();
-    if (!fs::exists(from / (m + ".so"))) from = fixture_dir();
-    fs::copy_file(from / (m + ".so"), dir_ / (m + ".so"));
+    if (!fs::exists(from / (m + ".so")) && fs::exists(fixture_dir() / (m + ".so"))) from = fixture_dir();
+    fs::copy_file(module_file(m, from), dir_ / (m + ".so"));
     // The module's bitmaps, beside it where the loader looks.
     fs::copy(from / m, dir_ / m, fs::copy_options::recursive);
   }

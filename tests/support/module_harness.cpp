@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "panel/module_manifest.h"
+
 namespace kestrin::testing {
 
 std::vector<ServiceCall> RecordingServices::calls_named(const std::string& name) const {
@@ -85,11 +87,26 @@ void RecordingServices::play_sound(const char* path, void* module, UINT32 flags)
 std::filesystem::path gauge_dir() { return KESTRIN_TEST_GAUGE_DIR; }
 std::filesystem::path fixture_dir() { return KESTRIN_FIXTURE_DIR; }
 
+std::filesystem::path module_file(const std::string& deliverable, const std::filesystem::path& dir) {
+  const auto file = dir / (deliverable + ".so");
+  if (std::filesystem::exists(file)) return file;
+  if (find_module_row(deliverable))
+    throw std::runtime_error("module " + deliverable + " is not built: modules.cmake lists it, but there is no " +
+                             file.string() + " (cmake --build build/native builds it)");
+  throw std::runtime_error("no module " + deliverable + ": modules.cmake lists none of that name, and there is no " +
+                           file.string());
+}
+
+std::size_t modules_on_built_in_panel() {
+  std::size_t placed = 0;
+  for (const ModuleRow& row : module_manifest()) placed += row.on_panel;
+  return placed;
+}
+
 ModuleHarness::ModuleHarness(const std::string& deliverable, const std::filesystem::path& from) {
   // A copy under a new name is a new module to the loader: fresh module state.
   static std::atomic<int> serial{0};
-  const auto source = from / (deliverable + ".so");
-  if (!std::filesystem::exists(source)) throw std::runtime_error("no module " + source.string() + ": build it first");
+  const auto source = module_file(deliverable, from);
   const auto dir = std::filesystem::temp_directory_path() /
                    ("kestrin-harness-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   std::filesystem::create_directories(dir);

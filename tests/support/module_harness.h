@@ -57,6 +57,13 @@ std::vector<UINT32> element_tokens(ELEMENT_HEADER* element);
 std::filesystem::path gauge_dir();
 std::filesystem::path fixture_dir();
 
+// A module's file in a folder; std::runtime_error when it is not there,
+// saying which module is missing and whether the module list has it.
+std::filesystem::path module_file(const std::string& deliverable, const std::filesystem::path& dir = gauge_dir());
+
+// How many modules the module list places on the built-in panel.
+std::size_t modules_on_built_in_panel();
+
 class ModuleHarness {
 public:
   explicit ModuleHarness(const std::string& deliverable, const std::filesystem::path& dir = gauge_dir());
