@@ -18,18 +18,21 @@ TEST(Timeline, JsonAndCsvSayTheSame) {
 }
 
 TEST(Timeline, ValuesGlideAndSwitchesStep) {
-  const Timeline tl = parse_timeline("t,bank,beacon_lights,heading\n0,0,0,\n1,10,1,90\n3,30,0,\n");
+  const Timeline tl =
+      parse_timeline("t,bank,beacon_lights,heading,stall_warning\n0,0,0,,0\n1,10,1,90,1\n3,30,0,,0\n");
   struct Case {
-    double t, bank, beacon, heading;
+    double t, bank, beacon, heading, stall;
   };
   // Before its first moment a value holds its first, after its last its last; heading is named only once.
-  const Case cases[] = {{0, 0, 0, 90}, {0.5, 5, 0, 90}, {0.99, 9.9, 0, 90}, {1, 10, 1, 90},
-                        {2, 20, 1, 90}, {3, 30, 0, 90},  {10, 30, 0, 90}};
+  // The stall warning is a state as the switches are: never a half-lit light.
+  const Case cases[] = {{0, 0, 0, 90, 0},  {0.5, 5, 0, 90, 0}, {0.99, 9.9, 0, 90, 0}, {1, 10, 1, 90, 1},
+                        {2, 20, 1, 90, 1}, {3, 30, 0, 90, 0},  {10, 30, 0, 90, 0}};
   for (const Case& c : cases) {
     auto v = tl.values_at(c.t);
     EXPECT_NEAR(v[token("bank")], c.bank, 1e-9) << c.t;
     EXPECT_EQ(v[token("beacon_lights")], c.beacon) << c.t;
     EXPECT_EQ(v[token("heading")], c.heading) << c.t;
+    EXPECT_EQ(v[token("stall_warning")], c.stall) << c.t;
   }
 }
 
