@@ -71,6 +71,7 @@ before(async () => {
   fs.cpSync(sourceGauges, folder, { recursive: true });
   server = spawn(program, ["serve", "--port", "0", "--gauges", folder], { stdio: ["ignore", "pipe", "inherit"] });
   server.folder = folder;
+  let timer;
   base = await new Promise((resolve, reject) => {
     let out = "";
     server.stdout.on("data", (d) => {
@@ -79,8 +80,8 @@ before(async () => {
       if (m) resolve(m[1]);
     });
     server.on("exit", (code) => reject(new Error(`the workbench stopped (${code}) before serving`)));
-    setTimeout(() => reject(new Error("no serving line in 20 s")), 20000);
-  });
+    timer = setTimeout(() => reject(new Error("no serving line in 20 s")), 20000);
+  }).finally(() => clearTimeout(timer)); // an armed timer would hold node until it fires
   gauges = (await state()).gauges;
   browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
   page = await browser.newPage({ viewport: { width: 1500, height: 1100 } });
