@@ -19,6 +19,7 @@
 //   panel/cairo ratio: Y      full panel draw / the same panel with Cairo
 //   panel/pixman ratio: P     full panel draw / the same panel with pixman
 //   unchanged/full ratio: Z   draw of an unchanged panel / full panel draw
+//   png/floor ratio: Q        the panel's PNG made / memcpy of the panel
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -239,7 +240,8 @@ int main(int argc, char** argv) {
   for (const char* s : {"pfd", "panel"})
     std::printf("%s: floor %.1f us, full draw %.1f us, pixman %.1f us, cairo %.1f us\n", s, us(std::string(s) + "/floor"),
                 us(std::string(s) + "/full"), us(std::string(s) + "/pixman"), us(std::string(s) + "/cairo"));
-  std::printf("panel: PNG %.1f us, with the stb writer %.1f us\n", us("panel/png"), us("panel/png_stb"));
+  std::printf("panel: PNG %.1f us (%s), with the stb writer %.1f us\n", us("panel/png"),
+              render::vector_level_name(render::vector_level()), us("panel/png_stb"));
   std::printf("panel: unchanged %.2f us; one panel update of the modules, for scale, %.1f us\n", us("panel/unchanged"),
               us("panel/update"));
   std::printf("pfd/floor ratio: %.2f\n", ratio("pfd/full", "pfd/floor"));
@@ -249,5 +251,6 @@ int main(int argc, char** argv) {
   std::printf("panel/cairo ratio: %.3f\n", ratio("panel/full", "panel/cairo"));
   std::printf("panel/pixman ratio: %.3f\n", ratio("panel/full", "panel/pixman"));
   std::printf("unchanged/full ratio: %.4f\n", ratio("panel/unchanged", "panel/full"));
+  std::printf("png/floor ratio: %.2f\n", ratio("panel/png", "panel/floor"));
   return 0;
 }

@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
   libstb-dev nlohmann-json3-dev libcli11-dev fonts-liberation
   zip unzip
-  zlib1g-dev libz-mingw-w64-dev libpixman-1-dev
+  zlib1g-dev libpixman-1-dev
   clang libclang-rt-14-dev
   libboost-dev chromium nodejs
 )

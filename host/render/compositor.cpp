@@ -256,10 +256,7 @@ void bilinear_row_sse2(Pixel* dst, int count, const Image& picture, std::int32_t
   }
 }
 
-bool processor_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+bool processor_has_avx2() { return processor_vector_level() >= VectorLevel::avx2; }
 
 // The arithmetic of sample_pair and over_pair, four samples across the two
 // halves of a 256-bit register: samples 0 and 1 in the low half, 2 and 3 in
@@ -378,9 +375,7 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
   const std::int64_t v_lo = static_cast<std::int64_t>(c.y0 - 1) * kOne, v_hi = static_cast<std::int64_t>(c.y1) * kOne - 1;
   const std::int64_t du = round_half_away(inv.xx * kOne), dv = round_half_away(inv.yx * kOne);
 
-#if defined(__SSE2__)
-  const bool avx2 = processor_has_avx2();
-#endif
+  const VectorLevel vectors = vector_level();
   const bool on_texels = ((du | dv) & 0xFFFF) == 0;
   auto sample_span = [&](int gy, int xa, int xb) {
     const double sx = inv.xx * (xa + 0.5) + inv.xy * (gy + 0.5) + inv.x0 - 0.5;
@@ -397,13 +392,12 @@ void draw_mapped(const Target& target, const Image& picture, const Rect& content
       return;
     }
 #if defined(__SSE2__)
-    if (avx2)
-      bilinear_row_avx2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
-    else
-      bilinear_row_sse2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
-#else
-    bilinear_row_scalar(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+    if (vectors == VectorLevel::avx2)
+      return bilinear_row_avx2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
+    if (vectors != VectorLevel::scalar)
+      return bilinear_row_sse2(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
 #endif
+    bilinear_row_scalar(dst, n, picture, u, v, static_cast<std::int32_t>(du), static_cast<std::int32_t>(dv));
   };
 
   for (int gy = area.y0; gy < area.y1; ++gy) {

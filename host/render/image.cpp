@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include <zlib.h>
-
+#include "check_sums.h"
+#include "png_rows.h"
 #include "row_deflater.h"
 
 #if defined(__GNUC__)
@@ -26,22 +26,6 @@
 #endif
 
 namespace kestrin::render {
-
-namespace {
-
-// One row as straight RGBA bytes. Drawn panels are nearly all opaque, so a
-// pixel of full or no alpha is copied as it is and only the rest divided.
-void straight_row(const Pixel* in, int width, std::uint8_t* out) {
-  std::memcpy(out, in, static_cast<std::size_t>(width) * sizeof(Pixel));
-  for (int x = 0; x < width; ++x) {
-    const unsigned a = alpha(in[x]);
-    if (a == 255 || a == 0) continue;
-    std::uint8_t* o = out + 4 * x;
-    for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::min(255u, (o[c] * 255u + a / 2) / a));
-  }
-}
-
-} // namespace
 
 Image::Image(int width, int height, Pixel fill_with)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
@@ -67,7 +51,7 @@ void Image::copy_from(const Image& other, const Rect& r) {
 std::vector<std::uint8_t> straight_rgba(const Image& image) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(image.width()) * image.height() * 4);
   for (int y = 0; y < image.height(); ++y)
-    straight_row(image.row(y), image.width(), out.data() + static_cast<std::size_t>(y) * image.width() * 4);
+    straight_row(image.row(y), image.width(), out.data() + static_cast<std::size_t>(y) * image.width() * 4, vector_level());
   return out;
 }
 
@@ -91,59 +75,72 @@ void put_u32(std::string& out, std::uint32_t v) {
   out.append(bytes, 4);
 }
 
-void put_chunk(std::string& out, const char* type, const std::uint8_t* data, std::size_t size) {
-  put_u32(out, static_cast<std::uint32_t>(size));
+// The chunk's length and type, then its data, appended to out; and its check sum, over the type and the data.
+void open_chunk(std::string& out, std::uint32_t size, const char* type) {
+  put_u32(out, size);
   out.append(type, 4);
-  out.append(reinterpret_cast<const char*>(data), size);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size)); // no data: zlib would start the sum afresh
-  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+void close_chunk(std::string& out, std::size_t start) {
+  put_u32(out, update_crc32(0, reinterpret_cast<const std::uint8_t*>(out.data()) + start + 4, out.size() - start - 4));
 }
 
 } // namespace
 
-std::string encode_png(const Image& image) {
+std::string encode_png(const Image& image, VectorLevel level) {
   const int width = image.width(), height = image.height();
   if (width == 0 || height == 0) return {};
-  // A panel is opaque throughout: then RGB, a quarter less to compress.
-  bool opaque = true;
-  for (int y = 0; y < height && opaque; ++y) {
-    const Pixel* r = image.row(y);
-    Pixel all = 0xFF000000u;
-    for (int x = 0; x < width; ++x) all &= r[x];
-    opaque = all == 0xFF000000u;
-  }
-  const int channels = opaque ? 3 : 4;
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
+  std::string png;
+  // Taken for opaque (a panel is, throughout): then RGB, a quarter less to
+  // compress. At the first row that is not, the picture is begun again as RGBA.
+  for (const bool opaque : {true, false}) {
+    const int channels = opaque ? 3 : 4;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * channels + 1;
+    png.assign("\x89PNG\r\n\x1a\n", 8);
+    png.reserve(row_bytes * height / 8 + 1024); // more than most pictures need
+    std::uint8_t header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+      header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
+      header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;              // bits per channel
+    header[9] = opaque ? 2 : 6; // RGB or RGBA
+    std::size_t start = png.size();
+    open_chunk(png, sizeof header, "IHDR");
+    png.append(reinterpret_cast<const char*>(header), sizeof header);
+    close_chunk(png, start);
 
-  // Rows unfiltered: a panel's flat colours repeat along each row and from
-  // one row to the next, which the row deflater finds in one quick pass.
-  RowDeflater deflater(row_bytes + 1, static_cast<std::size_t>(channels));
-  std::vector<std::uint8_t> row(row_bytes + 2, 0); // filter byte 0 (none), the row, a spare byte
-  for (int y = 0; y < height; ++y) {
-    const Pixel* in = image.row(y);
-    if (opaque) // R, G, B of each word: four bytes stored, the fourth overwritten by the next pixel
-      for (int x = 0; x < width; ++x) std::memcpy(row.data() + 1 + 3 * x, &in[x], 4);
-    else
-      straight_row(in, width, row.data() + 1);
-    deflater.add_row(row.data());
-  }
-  const std::string compressed = deflater.finish();
+    start = png.size();
+    open_chunk(png, 0, "IDAT"); // its length once known
+    // Rows unfiltered: a panel's flat colours repeat along each row and from
+    // one row to the next, which the row deflater finds in one quick pass.
+    RowDeflater deflater(width, channels, png, level);
+    bool as_taken = true;
+    for (int y = 0; y < height && as_taken; ++y) {
+      std::uint8_t* row = deflater.row();
+      row[0] = 0; // filter: none
+      if (opaque)
+        as_taken = rgb_png_row(image.row(y), image.row(y - 1), width, row + 1, deflater.same_as_left(),
+                               deflater.same_as_above(), level);
+      else
+        rgba_png_row(image.row(y), image.row(y - 1), width, row + 1, deflater.same_as_left(), deflater.same_as_above(),
+                     level);
+      if (as_taken) deflater.add_row();
+    }
+    if (!as_taken) continue;
+    deflater.finish();
+    const std::uint32_t size = static_cast<std::uint32_t>(png.size() - start - 8);
+    for (int i = 0; i < 4; ++i) png[start + i] = static_cast<char>(size >> (24 - 8 * i));
+    close_chunk(png, start);
 
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  std::uint8_t header[13] = {};
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * i));
-    header[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * i));
+    start = png.size();
+    open_chunk(png, 0, "IEND");
+    close_chunk(png, start);
+    break;
   }
-  header[8] = 8;                 // bits per channel
-  header[9] = opaque ? 2 : 6;    // RGB or RGBA
-  png.reserve(compressed.size() + 64);
-  put_chunk(png, "IHDR", header, sizeof header);
-  put_chunk(png, "IDAT", reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
-  put_chunk(png, "IEND", nullptr, 0);
   return png;
 }
+
+std::string encode_png(const Image& image) { return encode_png(image, vector_level()); }
 
 std::optional<std::string> write_png(const std::filesystem::path& path, const Image& image) {
   if (image.width() == 0 || image.height() == 0) return "cannot write an empty picture to " + path.string();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vector_level.h"
+
 namespace kestrin::render {
 
 // A premultiplied pixel. Transparent is 0; an opaque colour has alpha 255.
@@ -81,6 +83,8 @@ Image image_from_straight_rgba(int width, int height, const std::uint8_t* rgba);
 // row and down from the row above found in one pass: see row_deflater.h) and
 // the same bytes in every build. An empty picture gives an empty string.
 std::string encode_png(const Image& image);
+// The same with the vector instructions of one level (the same bytes; for the tests).
+std::string encode_png(const Image& image, VectorLevel level);
 
 // PNG files. Writing returns a one-line reason on failure; reading gives nullopt.
 std::optional<std::string> write_png(const std::filesystem::path& path, const Image& image);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "render/image.h"
@@ -99,6 +100,54 @@ TEST(Png, ChunksHoldAndTheStreamInflatesToTheRows) {
     inflated.resize(size);
     EXPECT_EQ(inflated, rows) << t.name;
   }
+}
+
+// Rows of many shapes and lengths (around each vector's width, and long
+// enough for runs longer than a match), every path the processor offers: the
+// same bytes as the plain path, and the stream inflates to the rows.
+TEST(Png, EveryVectorPathWritesThePlainPathsBytes) {
+  std::mt19937 random(17);
+  auto noise = [&](unsigned a) { return pixel(random() % (a + 1), random() % (a + 1), random() % (a + 1), a); };
+  const struct {
+    const char* name;
+    bool opaque;
+    std::function<Pixel(int x, int y)> at;
+  } shapes[] = {
+      {"opaque noise", true, [&](int, int) { return noise(255); }},
+      {"opaque stripes", true, [](int x, int y) { return (x / 3 + y / 2) % 2 ? pixel(10, 20, 30) : pixel(10, 20, 31); }},
+      {"opaque flat with a dot", true, [](int x, int y) { return x == 5 + y ? pixel(1, 1, 1) : pixel(90, 90, 90); }},
+      {"transparent", false, [](int, int) { return Pixel{0}; }},
+      {"mixed cover", false,
+       [&](int x, int y) { return (x + y) % 5 == 0 ? Pixel{0} : (x % 3 ? pixel(20, 40, 60) : noise(random() % 256)); }},
+      {"opaque but its last pixel", false, [](int, int) { return pixel(7, 8, 9); }},
+  };
+  const int widths[] = {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 86, 87, 129, 1100};
+  for (const auto& shape : shapes)
+    for (const int width : widths) {
+      Image image(width, 5);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < width; ++x) image.set(x, y, shape.at(x, y));
+      if (std::string(shape.name) == "opaque but its last pixel") image.set(width - 1, 4, pixel(1, 1, 1, 128));
+      const std::string what = std::string(shape.name) + ", " + std::to_string(width) + " wide";
+      const std::string plain = encode_png(image, VectorLevel::scalar);
+      ASSERT_GT(plain.size(), 33u) << what;
+      EXPECT_EQ(plain[25], shape.opaque ? 2 : 6) << what << ": colour type";
+      // The one IDAT chunk, from byte 33 (after the signature and IHDR) to the IEND chunk's 12 bytes.
+      const std::string idat = plain.substr(41, plain.size() - 41 - 12 - 4);
+      const std::vector<std::uint8_t> rows = expected_rows(image, shape.opaque);
+      std::vector<std::uint8_t> inflated(rows.size() + 1);
+      uLongf size = static_cast<uLongf>(inflated.size());
+      ASSERT_EQ(
+          uncompress(inflated.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())),
+          Z_OK)
+          << what;
+      inflated.resize(size);
+      EXPECT_EQ(inflated, rows) << what;
+      for (VectorLevel l : {VectorLevel::sse2, VectorLevel::ssse3, VectorLevel::avx2})
+        if (l <= processor_vector_level()) {
+          EXPECT_EQ(encode_png(image, l), plain) << what << ", " << vector_level_name(l);
+        }
+    }
 }
 
 TEST(Png, APictureReadsBackAsItWasDrawn) {

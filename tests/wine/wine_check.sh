@@ -4,7 +4,8 @@
 #   wine_check.sh trace-elements SCENARIO.json  (with what each element drew)
 #   wine_check.sh fixture-trace SCENARIO.json   (on the test fixture modules)
 #   wine_check.sh inspect MODULE
-#   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte)
+#   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte;
+#                                                  KESTRIN_WINDOWS_VECTORS=LEVEL limits the Windows side's vectors)
 #   wine_check.sh current                         (the Windows build is as new as the sources)
 #   wine_check.sh crash FIXTURE [--click ...]     (a crashing fixture module: the same report and status 3)
 set -euo pipefail
@@ -64,7 +65,9 @@ render)
   [ "$what" = panel ] || scenario=(--scenario "$what")
   "$native_bin/kestrin-panel" render "${scenario[@]}" --gauges "$native_gauges" -o "$out/native.png"
   [ "$what" = panel ] || scenario=(--scenario "$(rel "$what")")
-  wine "$(rel "$dist/bin/kestrin-panel.exe")" render "${scenario[@]}" --gauges "$(rel "$dist/gauges")" \
+  # KESTRIN_WINDOWS_VECTORS: the Windows build on a lesser vector path than its processor's.
+  env ${KESTRIN_WINDOWS_VECTORS:+KESTRIN_VECTORS=$KESTRIN_WINDOWS_VECTORS} \
+    wine "$(rel "$dist/bin/kestrin-panel.exe")" render "${scenario[@]}" --gauges "$(rel "$dist/gauges")" \
     -o "$(rel "$out")/windows.png"
   if cmp -s "$out/native.png" "$out/windows.png"; then
     echo "identical: $(wc -c <"$out/native.png") bytes of PNG"
