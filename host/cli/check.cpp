@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,15 @@ void print_check(const std::filesystem::path& cfg, const PanelLayout& layout, co
   placed = panel.gauges().size();
   out << "panel " << cfg.string() << ": " << layout.windows.size() << " windows, " << placed << " of " << listed
       << " gauges placed, " << panel.warnings().size() << " warnings\n";
+  std::map<std::string, const GaugeInstance*> by_id;
+  for (const auto& g : panel.gauges()) by_id.emplace(g->id, g.get());
   for (std::size_t i = 0; i < layout.windows.size(); ++i) {
     const PanelWindow& w = layout.windows[i];
     out << window_line(w, panel.window_size(static_cast<int>(i))) << "\n";
     for (const GaugePlacement& p : w.gauges) {
       const std::string id = w.name + "/" + p.id;
-      const GaugeInstance* g = nullptr;
-      for (const auto& candidate : panel.gauges())
-        if (candidate->id == id) g = candidate.get();
+      const auto found = by_id.find(id);
+      const GaugeInstance* g = found == by_id.end() ? nullptr : found->second;
       out << "  " << padded(id, 20) << padded(p.module + "!" + p.gauge, 30)
           << padded(std::to_string(p.x) + ", " + std::to_string(p.y), 12);
       if (g) out << size_text(g->drawn_width(), g->drawn_height()) << "\n";

@@ -67,8 +67,7 @@ void Panel::report_problem(const std::string& problem) {
   record_.problems.push_back(problem);
 }
 
-GaugeModule& Panel::module_for(const std::string& module_name) {
-  const std::filesystem::path path = module_path(module_name);
+GaugeModule& Panel::module_at(const std::filesystem::path& path) {
   const std::string key = path.lexically_normal().string();
   auto it = modules_.find(key);
   if (it != modules_.end()) return *it->second;
@@ -76,27 +75,44 @@ GaugeModule& Panel::module_for(const std::string& module_name) {
   return *modules_.emplace(key, std::move(module)).first->second;
 }
 
+const Panel::ModuleFacts& Panel::facts_of(const GaugeModule& module) {
+  auto it = module_facts_.find(&module);
+  if (it != module_facts_.end()) return it->second;
+  ModuleFacts facts;
+  if (auto root = module.bitmap(256)) {
+    // The gauge's size is its root bitmap's: its header says it, nothing needs decoding.
+    auto read = read_dib_layout(*root);
+    if (auto* why = std::get_if<std::string>(&read))
+      facts.size_problem = "bitmap 256: " + *why;
+    else
+      facts.width = std::get<DibLayout>(read).width, facts.height = std::get<DibLayout>(read).height;
+  } else {
+    facts.size_problem = "bitmap 256, which gives the gauge its size, is missing";
+  }
+  for (int id : module.bitmap_ids()) facts.bitmaps.insert(id);
+  return module_facts_.emplace(&module, std::move(facts)).first->second;
+}
+
 GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
-  GaugeModule& module = module_for(placement.module);
+  return add_gauge_of(module_at(module_path(placement.module)), placement, window);
+}
+
+GaugeInstance& Panel::add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window) {
   const std::string who = placement.id + " (" + module.name() + ")";
   if (!placement.gauge.empty() && lower(placement.gauge) != lower(module.gauge().gauge_name))
     throw LoadError(who + ": the module has no gauge named '" + placement.gauge + "' (its gauge is '" +
                     module.gauge().gauge_name + "')");
-  auto root = module.bitmap(256);
-  if (!root) throw LoadError(who + ": bitmap 256, which gives the gauge its size, is missing");
-  // The gauge's size is its root bitmap's: its header says it, nothing needs decoding.
-  auto read = read_dib_layout(*root);
-  if (auto* why = std::get_if<std::string>(&read)) throw LoadError(who + ": bitmap 256: " + *why);
-  const DibLayout& image = std::get<DibLayout>(read);
+  const ModuleFacts& facts = facts_of(module);
+  if (!facts.size_problem.empty()) throw LoadError(who + ": " + facts.size_problem);
 
   auto g = std::make_unique<GaugeInstance>();
   g->id = placement.id;
   g->module = &module;
   g->placement = placement;
   g->window = window;
-  g->width = image.width;
-  g->height = image.height;
-  for (int id : module.bitmap_ids()) g->bitmaps.insert(id);
+  g->width = facts.width;
+  g->height = facts.height;
+  g->bitmaps = facts.bitmaps;
   g->elements = elements_in_drawing_order(module.gauge());
   g->states.resize(g->elements.size());
   gauges_.push_back(std::move(g));
@@ -332,6 +348,7 @@ void Panel::kill_all() {
   kill();
   gauges_.clear();
   for (auto& [key, module] : modules_) sim_.forget_owner(module->name());
+  module_facts_.clear();
   modules_.clear();
 }
 
@@ -380,6 +397,7 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
     current_ = nullptr;
   }
   sim_.forget_owner(old->name());
+  module_facts_.erase(old);
   modules_.erase(it);
   std::vector<std::string> reloaded;
   std::unique_ptr<GaugeModule> fresh;
@@ -393,12 +411,9 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
   GaugeModule& module = *modules_.emplace(key, std::move(fresh)).first->second;
   for (GaugeInstance* g : affected) {
     g->module = &module;
-    g->bitmaps.clear();
-    for (int id : module.bitmap_ids()) g->bitmaps.insert(id);
-    if (auto root = module.bitmap(256)) {
-      auto read = read_dib_layout(*root);
-      if (auto* image = std::get_if<DibLayout>(&read)) g->width = image->width, g->height = image->height;
-    }
+    const ModuleFacts& facts = facts_of(module);
+    g->bitmaps = facts.bitmaps;
+    if (facts.size_problem.empty()) g->width = facts.width, g->height = facts.height;
     g->elements = elements_in_drawing_order(module.gauge());
     g->states.assign(g->elements.size(), ElementState{});
     install(*g);

@@ -150,7 +150,15 @@ public:
 private:
   std::filesystem::path module_path(const std::string& module_name) const;
   void warn(const std::string& warning);
-  GaugeModule& module_for(const std::string& module_name);
+  GaugeModule& module_at(const std::filesystem::path& path);
+  GaugeInstance& add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window);
+  // What every gauge of a module shares, read once a module: its root bitmap's size and its bitmap ids.
+  struct ModuleFacts {
+    int width = 0, height = 0;
+    std::string size_problem; // why the root bitmap gives no size; empty when it does
+    std::set<int> bitmaps;
+  };
+  const ModuleFacts& facts_of(const GaugeModule& module);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
   void update_element(GaugeInstance& g, std::size_t index);
@@ -168,6 +176,7 @@ private:
   std::vector<std::filesystem::path> panel_folders_; // searched for modules after gauges_dir_
   ApuStandIn apu_stand_in_; // the outside gauge that owns "apu"
   std::map<std::string, std::unique_ptr<GaugeModule>> modules_;
+  std::map<const GaugeModule*, ModuleFacts> module_facts_;
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;
   std::vector<PanelWindow> windows_;
   std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;

@@ -5,6 +5,7 @@
 // loaded said once with its file:line while the rest of the panel runs.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "panel.h"
 #include "panel_folder.h"
@@ -36,19 +37,30 @@ void Panel::warn(const std::string& warning) {
 void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
   if (!layout.folder.empty()) panel_folders_.push_back(layout.folder);
   for (const std::string& w : layout.warnings) warn(w);
+  // Each module name found once, however many gauges name it (in any letter case, as written).
+  struct Found {
+    std::filesystem::path path;
+    bool there = false;
+  };
+  std::map<std::string, Found> found;
   for (const PanelWindow& from : layout.windows) {
     const int index = static_cast<int>(windows_.size());
     PanelWindow window = from;
     window.gauges.clear();
     windows_.push_back(window);
     for (const GaugePlacement& placement : from.gauges) {
-      std::error_code ec;
-      const std::filesystem::path path = module_path(placement.module);
+      auto [at, fresh] = found.try_emplace(placement.module);
+      if (fresh) {
+        std::error_code ec;
+        at->second.path = module_path(placement.module);
+        at->second.there = std::filesystem::exists(at->second.path, ec);
+      }
+      const std::filesystem::path& path = at->second.path;
       GaugePlacement p = placement;
       p.id = window.name + "/" + placement.id;
       const auto line = layout.gauge_lines.find(p.id);
       const std::string where = line == layout.gauge_lines.end() ? "" : line->second + ": ";
-      if (!std::filesystem::exists(path, ec)) {
+      if (!at->second.there) {
         if (!skip_missing_modules)
           warn(where + p.id + ": no module '" + placement.module + "' (" + path.filename().string() + " is in neither " +
                gauges_dir_.lexically_normal().string() + (layout.folder.empty() ? "" : " nor the panel's folder") +
@@ -56,7 +68,7 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
         continue;
       }
       try {
-        add_gauge(p, index);
+        add_gauge_of(module_at(path), p, index);
         windows_[static_cast<std::size_t>(index)].gauges.push_back(p);
       } catch (const LoadError& e) {
         const std::string why = e.what();

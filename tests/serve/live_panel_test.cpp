@@ -92,6 +92,20 @@ TEST(LivePanel, ARebuiltModuleIsReloadedInPlaceWithTheFlightState) {
   EXPECT_EQ(inspected["elements"][1]["picture"], 4353);
 }
 
+TEST(LivePanel, ARebuiltModuleWhoseRootBitmapChangedSizeGivesItsGaugesTheNewSize) {
+  Folder folder;
+  LivePanel live(config(folder));
+  ASSERT_EQ(live.state()["gauges"][0]["gauge_width"], 17);
+  // The rebuild draws the switch on a 60 x 60 root bitmap.
+  fs::copy_file(fs::path(KESTRIN_TEST_GAUGE_DIR) / "stall_warning" / "256.bmp",
+                folder.dir / "beacon_light_switch" / "256.bmp", fs::copy_options::overwrite_existing);
+  folder.replace_module("");
+  ASSERT_EQ(reload_events(live).size(), 1u);
+  const Json s = live.state();
+  EXPECT_EQ(s["gauges"][0]["gauge_width"], 60);
+  EXPECT_EQ(s["gauges"][0]["gauge_height"], 60);
+}
+
 TEST(LivePanel, AModuleThatDoesNotLoadLeavesTheOldOneRunning) {
   Folder folder;
   LivePanel live(config(folder));
