@@ -42,12 +42,13 @@ int main(int argc, char** argv) {
   add_trace_verb(app);
   add_render_verb(app);
   add_serve_verb(app);
+  add_trial_load_verb(app);
   try {
     if (argc > 1 && argv[1][0] != '-') {
       std::string verbs;
       bool known = false;
       for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
-        verbs += (verbs.empty() ? "" : ", ") + verb->get_name();
+        if (!verb->get_group().empty()) verbs += (verbs.empty() ? "" : ", ") + verb->get_name();
         known = known || verb->get_name() == argv[1];
       }
       if (!known) throw CLI::ExtrasError("unknown verb '" + std::string(argv[1]) + "': the verbs are " + verbs, 2);

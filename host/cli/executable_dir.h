@@ -1,10 +1,11 @@
-// The folder of the running program, where the workbench finds its gauges by default.
+// The running program and its folder, where the workbench finds its gauges by default.
 #pragma once
 
 #include <filesystem>
 
 namespace kestrin {
 
+std::filesystem::path executable_path();
 std::filesystem::path executable_dir();
 
 } // namespace kestrin

@@ -1,6 +1,6 @@
 // Files the workbench reads, each with a size fitting its kind.
 //
-// A panel layout, a scenario, a resource script, a bitmap or a font is read
+// A panel layout, a scenario, a resource script, a bitmap, a font or a module is read
 // whole into memory; a file given by mistake (a device such as /dev/zero, a
 // pipe that never ends, a film instead of a font) is refused before it is
 // read, or as soon as it passes its limit when its size cannot be known.
@@ -18,12 +18,14 @@ struct InputKind {
 };
 
 // Text files are hand-written and small; a bitmap holds at most 4096 x 4096
-// true-colour pixels; fonts with large character sets run to tens of megabytes.
+// true-colour pixels; fonts with large character sets run to tens of megabytes;
+// a module carries its code and, on Windows, its bitmaps.
 inline constexpr InputKind kPanelFile{"panel", 1u << 20};
 inline constexpr InputKind kScenarioFile{"scenario", 8u << 20};
 inline constexpr InputKind kResourceScript{"resource script", 1u << 20};
 inline constexpr InputKind kBitmapFile{"bitmap", 64u << 20};
 inline constexpr InputKind kFontFile{"font", 64u << 20};
+inline constexpr InputKind kModuleFile{"module", 256u << 20};
 
 // The whole file, or std::runtime_error with one line: "cannot read panel
 // PATH: ...", "panel PATH is larger than 1048576 bytes".

@@ -1,13 +1,27 @@
 // The report is written from the fault handler itself, so it uses only
-// what is safe there: the names already stored, a fixed buffer, one write.
+// what is safe there: the names already stored, fixed buffers, one write.
+//
+// Containment returns from the fault to the contain_crash() that was under
+// way: on Linux the handler jumps back with siglongjmp from its own stack; on
+// Windows the handler rewrites the faulting thread's context so that it
+// resumes in a landing routine, on the stack below contain_crash(), which
+// jumps back from there. What the skipped frames held is abandoned: the
+// module's own, and the workbench's few lines between the guard and the
+// call, which own nothing that outlives them.
 #include "crash_report.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
+#include "module_copies.h"
+
 #if defined(_WIN32)
+#include <malloc.h>
 #include <windows.h>
 #else
+#include <pthread.h>
+#include <csetjmp>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -17,6 +31,7 @@ namespace kestrin {
 namespace {
 
 ModuleCall* current_call = nullptr;
+int containment_holders = 0;
 
 struct Line {
   char text[512];
@@ -33,6 +48,27 @@ struct Line {
   }
 };
 
+// "gauge00 (pfd) element 3: update_callback crashed (a bad memory access)"
+void describe(Line& line, const char* gauge, const char* module, int element, const char* routine, const char* what) {
+  if (gauge != nullptr && *gauge != 0) {
+    line.add(gauge);
+    line.add(" (");
+    line.add(module);
+    line.add(")");
+  } else {
+    line.add(module);
+  }
+  if (element > 0) {
+    line.add(" element ");
+    line.add_number(static_cast<unsigned long>(element));
+  }
+  line.add(": ");
+  line.add(routine);
+  line.add(" crashed (");
+  line.add(what);
+  line.add(")");
+}
+
 // "kestrin-panel: gauge00 (pfd) element 3: update_callback crashed (a bad memory access); stopping"
 Line crash_line(const char* what) {
   Line line;
@@ -44,24 +80,62 @@ Line crash_line(const char* what) {
     line.add(")\n");
     return line;
   }
-  if (call->gauge != nullptr) {
-    line.add(call->gauge);
-    line.add(" (");
-    line.add(call->module);
-    line.add(")");
-  } else {
-    line.add(call->module);
-  }
-  if (call->element > 0) {
-    line.add(" element ");
-    line.add_number(static_cast<unsigned long>(call->element));
-  }
-  line.add(": ");
-  line.add(call->routine);
-  line.add(" crashed (");
-  line.add(what);
-  line.add("); stopping\n");
+  describe(line, call->gauge, call->module, call->element, call->routine, what);
+  line.add("; stopping\n");
   return line;
+}
+
+// The guard of the contain_crash() under way, and what the handler found.
+struct Guard {
+#if defined(_WIN32)
+  void* jump[5];                // __builtin_setjmp's buffer
+  std::uintptr_t landing_stack; // below contain_crash()'s frame
+  void* exception_list;         // the thread's structured exception chain at the guard
+  DWORD thread;
+#else
+  sigjmp_buf jump;
+  pthread_t thread;
+#endif
+  ModuleCall* call_at_entry;
+  Guard* outer;
+};
+Guard* current_guard = nullptr;
+
+struct Caught {
+  char gauge[256], module[256], routine[96];
+  int element;
+  const char* what;
+  bool stack_overflow;
+} caught;
+
+void copy_name(char* into, std::size_t room, const char* from) {
+  std::size_t n = 0;
+  while (from != nullptr && from[n] != 0 && n + 1 < room) into[n] = from[n], ++n;
+  into[n] = 0;
+}
+
+bool on_guarded_thread(const Guard& g) {
+#if defined(_WIN32)
+  return GetCurrentThreadId() == g.thread;
+#else
+  return pthread_equal(pthread_self(), g.thread) != 0;
+#endif
+}
+
+// Whether the fault is a module's, under a guard, while crashes are contained.
+bool containable() {
+  return containment_holders > 0 && current_guard != nullptr && on_guarded_thread(*current_guard) && current_call != nullptr &&
+         current_call != current_guard->call_at_entry;
+}
+
+void catch_crash(const char* what, bool stack_overflow) {
+  const ModuleCall* call = current_call;
+  copy_name(caught.gauge, sizeof caught.gauge, call->gauge);
+  copy_name(caught.module, sizeof caught.module, call->module);
+  copy_name(caught.routine, sizeof caught.routine, call->routine);
+  caught.element = call->element;
+  caught.what = what;
+  caught.stack_overflow = stack_overflow;
 }
 
 #if defined(_WIN32)
@@ -75,26 +149,56 @@ const char* exception_name(DWORD code) {
 }
 
 [[noreturn]] void report_and_stop(DWORD code) {
+  static bool reporting = false;
+  if (reporting) TerminateProcess(GetCurrentProcess(), kModuleCrashStatus); // a fault in the report itself
+  reporting = true;
   // The line lives outside the stack: after a stack overflow little of it is left.
   static Line line;
   line = crash_line(exception_name(code));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written, nullptr);
+  remove_module_copies_after_crash();
   // No library detach or exit handlers: after a stack overflow there is no stack for them.
   TerminateProcess(GetCurrentProcess(), kModuleCrashStatus);
   ExitProcess(kModuleCrashStatus);
 }
 
-LONG WINAPI report_exception(EXCEPTION_POINTERS* info) { report_and_stop(info->ExceptionRecord->ExceptionCode); }
+// Where a contained fault resumes: back into contain_crash().
+[[noreturn]] void land() {
+  reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(current_guard->exception_list);
+  __builtin_longjmp(current_guard->jump, 1);
+}
 
-// A stack overflow is reported as soon as it is raised, before the search for
+LONG resume_at_guard(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  catch_crash(exception_name(code), code == EXCEPTION_STACK_OVERFLOW);
+  info->ContextRecord->Eip = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&land));
+  info->ContextRecord->Esp = static_cast<DWORD>(current_guard->landing_stack);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+LONG WINAPI report_exception(EXCEPTION_POINTERS* info) {
+  if (containable()) return resume_at_guard(info);
+  report_and_stop(info->ExceptionRecord->ExceptionCode);
+}
+
+// A stack overflow is taken as soon as it is raised, before the search for
 // a handler uses up the page of stack that is left.
 LONG WINAPI report_stack_overflow(EXCEPTION_POINTERS* info) {
-  if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) report_and_stop(EXCEPTION_STACK_OVERFLOW);
-  return EXCEPTION_CONTINUE_SEARCH;
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+  if (containable()) return resume_at_guard(info);
+  report_and_stop(EXCEPTION_STACK_OVERFLOW);
+}
+
+// Runs fn a frame below contain_crash(); a contained fault lands just under this frame.
+__attribute__((noinline)) void run_guarded(Guard& guard, const std::function<void()>& fn) {
+  guard.landing_stack = (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - 256) & ~std::uintptr_t{15};
+  fn();
 }
 
 #else
+
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
 void report_signal(int signal) {
   const char* what = signal == SIGSEGV ? "a bad memory access or a stack overflow"
@@ -102,12 +206,21 @@ void report_signal(int signal) {
                      : signal == SIGILL ? "an illegal instruction"
                      : signal == SIGFPE ? "an arithmetic fault"
                                         : "a fatal signal";
+  if (containable()) {
+    catch_crash(what, false);
+    siglongjmp(current_guard->jump, 1);
+  }
   const Line line = crash_line(what);
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.text, line.length);
+  remove_module_copies_after_crash();
   _exit(kModuleCrashStatus);
 }
 
 #endif
+
+ModuleCrash crash_caught() {
+  return ModuleCrash{caught.gauge, caught.module, caught.element, caught.routine, caught.what};
+}
 
 } // namespace
 
@@ -117,6 +230,63 @@ ModuleCall::ModuleCall(const char* gauge_, const char* module_, int element_, co
 }
 
 ModuleCall::~ModuleCall() { current_call = outer_; }
+
+std::string ModuleCrash::line() const {
+  Line line;
+  describe(line, gauge.c_str(), module.c_str(), element, routine.c_str(), what.c_str());
+  return std::string(line.text, line.length);
+}
+
+CrashContainment::CrashContainment() { ++containment_holders; }
+CrashContainment::~CrashContainment() { --containment_holders; }
+
+std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
+  if (containment_holders == 0) {
+    fn();
+    return std::nullopt;
+  }
+  Guard guard{};
+  guard.call_at_entry = current_call;
+  guard.outer = current_guard;
+#if defined(_WIN32)
+  guard.thread = GetCurrentThreadId();
+  guard.exception_list = reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList;
+  if (__builtin_setjmp(guard.jump) == 0) {
+    current_guard = &guard;
+    try {
+      run_guarded(guard, fn);
+    } catch (...) {
+      current_guard = guard.outer;
+      throw;
+    }
+    current_guard = guard.outer;
+    return std::nullopt;
+  }
+  // A stack overflow used the guard page up: it is put back for the next one.
+  if (caught.stack_overflow) _resetstkoflw();
+#else
+  guard.thread = pthread_self();
+  if (sigsetjmp(guard.jump, 0) == 0) {
+    current_guard = &guard;
+    try {
+      fn();
+    } catch (...) {
+      current_guard = guard.outer;
+      throw;
+    }
+    current_guard = guard.outer;
+    return std::nullopt;
+  }
+  // Back from the handler: its signal is still blocked.
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int signal : kFaults) sigaddset(&faults, signal);
+  sigprocmask(SIG_UNBLOCK, &faults, nullptr);
+#endif
+  current_guard = guard.outer;
+  current_call = guard.call_at_entry;
+  return crash_caught();
+}
 
 void install_crash_report() {
 #if defined(_WIN32)
@@ -135,9 +305,9 @@ void install_crash_report() {
   sigaltstack(&stack, nullptr);
   struct sigaction action{};
   action.sa_handler = report_signal;
-  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+  for (const int signal : kFaults) sigaction(signal, &action, nullptr);
 #endif
 }
 

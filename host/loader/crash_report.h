@@ -1,4 +1,4 @@
-// What the workbench says when a module crashes in one of its routines.
+// What the workbench does when a module crashes in one of its routines.
 //
 // Before the host calls into a module it names the call: the module (and
 // gauge), the element if there is one, the routine. A fault inside (a bad
@@ -7,7 +7,17 @@
 // instead of dying with a bare signal or a Windows fault dialog. Linux
 // catches the signal on its own stack; Windows takes the unhandled
 // structured exception.
+//
+// The live panel contains crashes instead: while containment is on, a fault
+// inside a module call made under contain_crash() ends that call and comes
+// back as a ModuleCrash, and the workbench goes on; the panel stops the
+// gauges of that module. A fault outside any module call is the
+// workbench's own and is reported as before.
 #pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace kestrin {
 
@@ -32,6 +42,30 @@ public:
 private:
   ModuleCall* outer_;
 };
+
+// A crash contained: the call it happened in and what it was.
+struct ModuleCrash {
+  std::string gauge; // empty: a call to the module as a whole
+  std::string module;
+  int element = 0;
+  std::string routine;
+  std::string what; // "a bad memory access", ...
+  // "gauge00 (pfd) element 3: update_callback crashed (a bad memory access)"
+  std::string line() const;
+};
+
+// Containment is on while at least one holder lives (the live panel holds it).
+class CrashContainment {
+public:
+  CrashContainment();
+  ~CrashContainment();
+  CrashContainment(const CrashContainment&) = delete;
+  CrashContainment& operator=(const CrashContainment&) = delete;
+};
+
+// Runs fn. With containment on, a crash in a module call inside it ends fn
+// and is returned; with it off, fn just runs and a crash ends the program.
+std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn);
 
 // The exit status after a module crashed.
 constexpr int kModuleCrashStatus = 3;

@@ -1,10 +1,15 @@
 // A gauge module loaded the way the panel system loads it.
 //
-// Loading opens the shared library, finds Linkage and ImportTable, checks the
-// module and gauge header versions, writes the panel-service table into
-// ImportTable and only then calls ModuleInit. Unloading calls ModuleDeinit.
-// Bitmaps are found by numeric id: in the module's own resources on Windows,
-// through the resource script beside the module on Linux.
+// Loading checks the file's structure, opens the shared library from the
+// workbench's own copy of it (module_copies.h), finds Linkage and
+// ImportTable, checks the module and gauge header versions, writes the
+// panel-service table into ImportTable and only then calls ModuleInit.
+// Unloading calls ModuleDeinit. Bitmaps are found by numeric id: in the
+// module's own resources on Windows; on Linux through the resource script
+// beside the author's file, read whole when the module is loaded, so that the
+// module and its bitmaps are of one build. A module that crashed is never
+// called again: not even ModuleDeinit, and it stays mapped until the
+// workbench ends.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,7 @@
 
 #include "element_kinds.h"
 #include "gauge_records.h"
+#include "module_file.h"
 #include "module_image.h"
 #include "panel_services.h"
 
@@ -40,8 +46,8 @@ public:
   virtual ModuleImage image() const = 0;
 };
 
-// Opens the library or throws LoadError.
-std::unique_ptr<NativeLibrary> open_native_library(const std::filesystem::path& path);
+// Opens the library from a copy of the file's bytes, or throws LoadError.
+std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file);
 
 // The file suffix of modules on this platform.
 extern const char* const kModuleSuffix;
@@ -49,6 +55,7 @@ extern const char* const kModuleSuffix;
 class GaugeModule {
 public:
   static std::unique_ptr<GaugeModule> load(const std::filesystem::path& path, PANEL_SERVICE* service_table);
+  static std::unique_ptr<GaugeModule> load(const ModuleFile& file, PANEL_SERVICE* service_table);
   ~GaugeModule();
   GaugeModule(const GaugeModule&) = delete;
   GaugeModule& operator=(const GaugeModule&) = delete;
@@ -62,8 +69,13 @@ public:
   std::vector<int> bitmap_ids() const { return library_->bitmap_ids(); }
   void* resource_handle() const { return library_->resource_handle(); }
 
+  // A crash in the module's code: nothing of it is called again.
+  void mark_crashed() { crashed_ = true; }
+  bool crashed() const { return crashed_; }
+
 private:
   GaugeModule() = default;
+  bool crashed_ = false;
   std::string name_;
   std::filesystem::path path_;
   std::unique_ptr<NativeLibrary> library_;

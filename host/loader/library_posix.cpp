@@ -1,13 +1,16 @@
-// Linux modules: dlopen, and bitmaps from <dir>/<name>/<name>.rc beside the module.
+// Linux modules: dlopen of the workbench's copy, and bitmaps from
+// <dir>/<name>/<name>.rc beside the author's file, read when the module loads.
 #include <dlfcn.h>
 #include <link.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "crash_report.h"
 #include "dib.h"
 #include "files/input_file.h"
 #include "gauge_module.h"
+#include "module_copies.h"
 #include "resource_script.h"
 
 namespace kestrin {
@@ -16,10 +19,15 @@ const char* const kModuleSuffix = ".so";
 
 namespace {
 
+// Each bitmap the script names, as read when the module was loaded, or why it could not be read.
+struct Bitmap {
+  std::vector<std::uint8_t> packed;
+  std::string error;
+};
+
 class PosixLibrary : public NativeLibrary {
 public:
-  PosixLibrary(void* handle, std::filesystem::path resource_dir, std::map<int, std::filesystem::path> bitmaps)
-      : handle_(handle), resource_dir_(std::move(resource_dir)), bitmaps_(std::move(bitmaps)) {}
+  PosixLibrary(void* handle, std::map<int, Bitmap> bitmaps) : handle_(handle), bitmaps_(std::move(bitmaps)) {}
   ~PosixLibrary() override { dlclose(handle_); }
 
   void* symbol(const char* name) const override { return dlsym(handle_, name); }
@@ -27,18 +35,9 @@ public:
   std::optional<std::vector<std::uint8_t>> bitmap(int id) const override {
     auto it = bitmaps_.find(id);
     if (it == bitmaps_.end()) return std::nullopt;
-    std::vector<std::uint8_t> file;
-    try {
-      const std::string bytes = read_input_file(resource_dir_ / it->second, kBitmapFile);
-      file.assign(bytes.begin(), bytes.end());
-    } catch (const std::runtime_error& e) {
-      // A file the script names and that cannot be read is the module's fault, said in one line.
-      throw LoadError(e.what());
-    }
-    // The packed bitmap is the file less its file header, dropped in place; a
-    // file that is no bitmap file is handed on as it is, for the reader to report.
-    if (is_bmp_file(file)) file.erase(file.begin(), file.begin() + kBmpFileHeader);
-    return file;
+    // A file the script names and that cannot be read is the module's fault, said in one line.
+    if (!it->second.error.empty()) throw LoadError(it->second.error);
+    return it->second.packed;
   }
 
   std::vector<int> bitmap_ids() const override {
@@ -77,37 +76,53 @@ public:
 
 private:
   void* handle_;
-  std::filesystem::path resource_dir_;
-  std::map<int, std::filesystem::path> bitmaps_;
+  std::map<int, Bitmap> bitmaps_;
 };
+
+// The bitmaps of the script beside the module, read now: the module and its
+// pictures are then of one build, whatever a rebuild does to the folder later.
+std::map<int, Bitmap> read_bitmaps(const std::filesystem::path& module) {
+  const std::string name = module.stem().string();
+  const std::filesystem::path resource_dir = module.parent_path() / name;
+  const std::filesystem::path script = resource_dir / (name + ".rc");
+  std::map<int, Bitmap> bitmaps;
+  std::error_code ec;
+  if (!std::filesystem::exists(script, ec)) return bitmaps;
+  for (const auto& [id, file] : read_resource_script(script)) {
+    Bitmap& b = bitmaps[id];
+    try {
+      const std::string bytes = read_input_file(resource_dir / file, kBitmapFile);
+      b.packed.assign(bytes.begin(), bytes.end());
+    } catch (const std::runtime_error& e) {
+      b.error = e.what();
+      continue;
+    }
+    // The packed bitmap is the file less its file header; a file that is no
+    // bitmap file is handed on as it is, for the reader to report.
+    if (is_bmp_file(b.packed)) b.packed.erase(b.packed.begin(), b.packed.begin() + kBmpFileHeader);
+  }
+  return bitmaps;
+}
 
 } // namespace
 
-std::unique_ptr<NativeLibrary> open_native_library(const std::filesystem::path& path) {
-  const std::string name = path.stem().string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw LoadError(path.string() + ": no such module file");
-  // dlopen searches the library path for a name without a slash: a file in
-  // the current folder is named by its absolute path.
-  void* handle = dlopen(std::filesystem::absolute(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file) {
+  const std::string name = file.path.stem().string();
+  std::map<int, Bitmap> bitmaps = read_bitmaps(file.path);
+  const std::filesystem::path copy = write_module_copy(file.bytes, file.path.filename().string());
+  void* handle = nullptr;
+  {
+    ModuleCall call(nullptr, name.c_str(), 0, "loading");
+    handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  // Mapped: the copy's name is no longer needed, and nothing is left behind.
+  remove_module_copy(copy);
   if (handle == nullptr) {
     std::string why = dlerror();
-    if (why.find("invalid ELF header") != std::string::npos || why.find("too short") != std::string::npos)
-      why = "not a shared library";
-    else if (why.find("wrong ELF class") != std::string::npos)
-      why = "a shared library for another machine (" + why.substr(why.rfind(':') + 2) + ")";
-    throw LoadError(path.string() + ": cannot load: " + why);
+    if (const auto at = why.find(copy.string()); at != std::string::npos) why.replace(at, copy.string().size(), file.path.string());
+    throw LoadError(file.path.string() + ": cannot load: " + why);
   }
-  const std::filesystem::path resource_dir = path.parent_path() / name;
-  const std::filesystem::path script = resource_dir / (name + ".rc");
-  std::map<int, std::filesystem::path> bitmaps;
-  try {
-    if (std::filesystem::exists(script)) bitmaps = read_resource_script(script);
-  } catch (...) {
-    dlclose(handle);
-    throw;
-  }
-  return std::make_unique<PosixLibrary>(handle, resource_dir, std::move(bitmaps));
+  return std::make_unique<PosixLibrary>(handle, std::move(bitmaps));
 }
 
 } // namespace kestrin

@@ -1,10 +1,14 @@
-// Windows modules: LoadLibrary, bitmaps from the module's own resources, and
-// the module's sound import pointed at the workbench's recorder.
+// Windows modules: LoadLibrary of the workbench's copy (a loaded file cannot
+// be replaced on Windows: the author's stays free for the next build),
+// bitmaps from the module's own resources, and the module's sound import
+// pointed at the workbench's recorder.
 #include <windows.h>
 
 #include <cstring>
 
+#include "crash_report.h"
 #include "gauge_module.h"
+#include "module_copies.h"
 #include "service_table.h"
 
 namespace kestrin {
@@ -54,8 +58,11 @@ BOOL CALLBACK collect_bitmap_id(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
 
 class Win32Library : public NativeLibrary {
 public:
-  explicit Win32Library(HMODULE module) : module_(module) {}
-  ~Win32Library() override { FreeLibrary(module_); }
+  Win32Library(HMODULE module, std::filesystem::path copy) : module_(module), copy_(std::move(copy)) {}
+  ~Win32Library() override {
+    FreeLibrary(module_);
+    remove_module_copy(copy_);
+  }
 
   void* symbol(const char* name) const override { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
 
@@ -88,24 +95,33 @@ public:
 
 private:
   HMODULE module_;
+  std::filesystem::path copy_;
 };
 
 } // namespace
 
-std::unique_ptr<NativeLibrary> open_native_library(const std::filesystem::path& path) {
-  if (GetFileAttributesW(path.wstring().c_str()) == INVALID_FILE_ATTRIBUTES)
-    throw LoadError(path.string() + ": no such module file");
-  // No error dialog boxes for a file that is not a module.
+std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file) {
+  const std::string name = file.path.stem().string();
+  const std::filesystem::path copy = write_module_copy(file.bytes, file.path.filename().string());
+  // No error dialog boxes for a file that is not a module; the DLLs it
+  // imports are looked for beside the author's file too, as they were before the copy.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExW(std::filesystem::absolute(path).wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  SetDllDirectoryW(std::filesystem::absolute(file.path).parent_path().wstring().c_str());
+  HMODULE module = nullptr;
+  {
+    ModuleCall call(nullptr, name.c_str(), 0, "loading");
+    module = LoadLibraryExW(copy.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
   const DWORD error = GetLastError();
+  SetDllDirectoryW(nullptr);
   SetErrorMode(previous);
   if (module == nullptr) {
+    remove_module_copy(copy);
     std::string why = error == ERROR_BAD_EXE_FORMAT ? "not a 32-bit Windows module" : last_error_text(error);
-    throw LoadError(path.string() + ": cannot load: " + why);
+    throw LoadError(file.path.string() + ": cannot load: " + why);
   }
   redirect_sound_import(module);
-  return std::make_unique<Win32Library>(module);
+  return std::make_unique<Win32Library>(module, copy);
 }
 
 } // namespace kestrin

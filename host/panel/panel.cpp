@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <set>
 
 #include "files/json_number.h"
@@ -144,14 +143,36 @@ void Panel::install(GaugeInstance& g) {
     g.text_buffers[i] = buffer.get();
   }
   GAUGEHDR& hdr = g.gauge();
-  ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "install and initialize routines");
-  if (hdr.query_routine) hdr.query_routine();
-  if (hdr.install_routine) hdr.install_routine(g.module->resource_handle());
-  service(g, PANEL_SERVICE_PRE_INSTALL);
-  if (hdr.initialize_routine) hdr.initialize_routine();
-  service(g, PANEL_SERVICE_PRE_INITIALIZE);
-  g.installed = true;
+  g.installed = call_module(g, [&] {
+    ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "install and initialize routines");
+    if (hdr.query_routine) hdr.query_routine();
+    if (hdr.install_routine) hdr.install_routine(g.module->resource_handle());
+    service(g, PANEL_SERVICE_PRE_INSTALL);
+    if (hdr.initialize_routine) hdr.initialize_routine();
+    service(g, PANEL_SERVICE_PRE_INITIALIZE);
+  });
   current_ = nullptr;
+}
+
+bool Panel::call_module(GaugeInstance& g, const std::function<void()>& calls) {
+  const auto crash = contain_crash(calls);
+  if (!crash) return true;
+  stop_module(*g.module, *crash);
+  return false;
+}
+
+void Panel::stop_module(GaugeModule& module, const ModuleCrash& crash) {
+  module.mark_crashed();
+  GaugeFailure failure{crash, {}};
+  for (auto& g : gauges_)
+    if (g->module == &module) {
+      g->failure = crash.line();
+      g->installed = false;
+      failure.gauges.push_back(g->id);
+    }
+  report_problem(crash.line() + (failure.gauges.size() == 1 ? "; the gauge is" : "; the module's gauges are") +
+                 " stopped until its module is rebuilt");
+  record_.failures.push_back(std::move(failure));
 }
 
 void Panel::refresh(MODULE_VAR& var) const {
@@ -235,7 +256,9 @@ void Panel::update() {
   sim_.advance_tick();
   record_.tick = sim_.token(1);
   apu_stand_in_.take_state(sim_);
-  for (auto& g : gauges_) update_gauge(*g);
+  for (auto& g : gauges_)
+    if (g->failure.empty()) call_module(*g, [&] { update_gauge(*g); });
+  current_ = nullptr;
   // The APU gauge, drawn after every other, writes its state back.
   if (auto found = apu_stand_in_.write_state(sim_))
     record_call(ApuStandInCall{*found, *apu_stand_in_.state()});
@@ -311,12 +334,14 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
   if (outcome.rect >= 0) {
     MOUSERECT& r = g.gauge().mouse_rect[outcome.rect];
     outcome.cursor = r.cursor;
-    if (r.mouse_function != nullptr) {
+    if (r.mouse_function != nullptr && g.failure.empty()) {
       ActiveServices active(*this);
       current_ = &g;
-      ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "mouse_function");
-      PIXPOINT point{static_cast<SINT32>(std::floor(outcome.gauge_x)), static_cast<SINT32>(std::floor(outcome.gauge_y))};
-      outcome.result = r.mouse_function(&point, MOUSE_LEFTSINGLE);
+      call_module(g, [&] {
+        ModuleCall call(g.id.c_str(), g.module->name().c_str(), 0, "mouse_function");
+        PIXPOINT point{static_cast<SINT32>(std::floor(outcome.gauge_x)), static_cast<SINT32>(std::floor(outcome.gauge_y))};
+        outcome.result = r.mouse_function(&point, MOUSE_LEFTSINGLE);
+      });
       current_ = nullptr;
     }
   }
@@ -326,7 +351,7 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
 
 SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
   GaugeInstance* g = gauge_at(panel_x, panel_y, window);
-  if (g == nullptr) return CURSOR_NONE;
+  if (g == nullptr || !g->failure.empty()) return CURSOR_NONE;
   const int rect = child_rect_at(g->gauge().mouse_rect, *g, g->gauge_x(panel_x), g->gauge_y(panel_y), MOUSE_LEFTSINGLE);
   return rect >= 0 ? g->gauge().mouse_rect[rect].cursor : CURSOR_NONE;
 }
@@ -334,11 +359,13 @@ SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
 void Panel::kill() {
   ActiveServices active(*this);
   for (auto& g : gauges_) {
-    if (!g->installed) continue;
+    if (!g->installed || !g->failure.empty()) continue;
     current_ = g.get();
-    service(*g, PANEL_SERVICE_PRE_KILL);
-    ModuleCall call(g->id.c_str(), g->module->name().c_str(), 0, "kill_routine");
-    if (g->gauge().kill_routine) g->gauge().kill_routine();
+    call_module(*g, [&] {
+      service(*g, PANEL_SERVICE_PRE_KILL);
+      ModuleCall call(g->id.c_str(), g->module->name().c_str(), 0, "kill_routine");
+      if (g->gauge().kill_routine) g->gauge().kill_routine();
+    });
     g->installed = false;
   }
   current_ = nullptr;
@@ -352,33 +379,15 @@ void Panel::kill_all() {
   modules_.clear();
 }
 
-std::vector<std::string> Panel::reload_module(const std::filesystem::path& path) {
-  const std::string key = path.lexically_normal().string();
+std::vector<std::string> Panel::reload_module(const std::filesystem::path& path) { return reload_module(read_module_file(path)); }
+
+std::vector<std::string> Panel::reload_module(const ModuleFile& file) {
+  const std::string key = file.path.lexically_normal().string();
   auto it = modules_.find(key);
-  if (it == modules_.end()) throw LoadError(path.string() + ": not a module of this panel");
-  {
-    // The same path would give back the library already loaded: try a copy.
-    // A name of this process's own: two workbenches on one machine never share a trial file.
-    static const unsigned process = std::random_device{}();
-    static int attempt = 0;
-    const auto trial = std::filesystem::temp_directory_path() /
-                       ("kestrin-reload-" + std::to_string(process) + "-" + std::to_string(++attempt) + "-" +
-                        path.filename().string());
-    std::error_code ec;
-    std::filesystem::copy_file(path, trial, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw LoadError(path.string() + ": cannot read the new file: " + ec.message());
-    try {
-      GaugeModule::load(trial, panel_service_table());
-    } catch (const LoadError& e) {
-      std::filesystem::remove(trial, ec);
-      // Name the file that was rebuilt, not the copy it was tried from.
-      std::string why = e.what();
-      for (auto at = why.find(trial.string()); at != std::string::npos; at = why.find(trial.string()))
-        why.replace(at, trial.string().size(), path.string());
-      throw LoadError(why);
-    }
-    std::filesystem::remove(trial, ec);
-  }
+  if (it == modules_.end()) throw LoadError(file.path.string() + ": not a module of this panel");
+  // The new module first: one that does not load leaves the old one running.
+  // Each is loaded from a copy of its own, so both can be loaded at once.
+  std::unique_ptr<GaugeModule> fresh = GaugeModule::load(file, panel_service_table());
   GaugeModule* old = it->second.get();
   std::vector<GaugeInstance*> affected;
   for (auto& g : gauges_)
@@ -386,10 +395,14 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
   {
     ActiveServices active(*this);
     for (GaugeInstance* g : affected) {
-      if (!g->installed) continue;
-      current_ = g;
-      service(*g, PANEL_SERVICE_PRE_KILL);
-      if (g->gauge().kill_routine) g->gauge().kill_routine();
+      if (g->installed && g->failure.empty()) {
+        current_ = g;
+        call_module(*g, [&] {
+          ModuleCall call(g->id.c_str(), old->name().c_str(), 0, "kill routines");
+          service(*g, PANEL_SERVICE_PRE_KILL);
+          if (g->gauge().kill_routine) g->gauge().kill_routine();
+        });
+      }
       g->installed = false;
       for (ELEMENT_HEADER* e : g->elements)
         if (holds_text(e)) text_buffers_.erase(reinterpret_cast<ELEMENT_STRING*>(e));
@@ -398,19 +411,12 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
   }
   sim_.forget_owner(old->name());
   module_facts_.erase(old);
-  modules_.erase(it);
+  it->second = std::move(fresh); // the old module unloads here, unless it crashed
+  GaugeModule& module = *it->second;
   std::vector<std::string> reloaded;
-  std::unique_ptr<GaugeModule> fresh;
-  try {
-    fresh = GaugeModule::load(path, panel_service_table());
-  } catch (...) {
-    // Nothing is left to run these gauges: they leave the panel.
-    std::erase_if(gauges_, [&](const auto& g) { return std::find(affected.begin(), affected.end(), g.get()) != affected.end(); });
-    throw;
-  }
-  GaugeModule& module = *modules_.emplace(key, std::move(fresh)).first->second;
   for (GaugeInstance* g : affected) {
     g->module = &module;
+    g->failure.clear();
     const ModuleFacts& facts = facts_of(module);
     g->bitmaps = facts.bitmaps;
     if (facts.size_problem.empty()) g->width = facts.width, g->height = facts.height;

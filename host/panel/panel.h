@@ -7,9 +7,15 @@
 // the stand-in for the APU gauge writes "apu" (sim/apu_stand_in.h). A
 // click goes to the child mouse rectangle under the point. Everything a
 // gauge does through the panel services is recorded for the trace.
+//
+// Where crashes are contained (the live panel, crash_report.h), a crash in a
+// gauge's code stops every gauge of that module: they share its code and its
+// state. A stopped gauge is not called again (no update, click or kill); it
+// keeps its place and its last picture until its module is reloaded.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -19,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/crash_report.h"
 #include "loader/element_kinds.h"
 #include "loader/gauge_module.h"
 #include "loader/service_table.h"
@@ -54,7 +61,8 @@ struct GaugeInstance {
   std::vector<ElementState> states;
   std::vector<char*> text_buffers; // each string element's host buffer, by element; null for the others
   bool installed = false;
-  int lookups = 0; // lookup_var calls in the current update
+  std::string failure; // the crash that stopped it; empty while it runs
+  int lookups = 0;     // lookup_var calls in the current update
 
   GAUGEHDR& gauge() const { return module->gauge(); }
   int drawn_width() const { return placement.width > 0 ? placement.width : width; }
@@ -75,6 +83,12 @@ struct ClickOutcome {
 };
 
 // What happened in one update, and before it since the last one.
+// A crash contained in a module's code, and the gauges it stopped.
+struct GaugeFailure {
+  ModuleCrash crash;
+  std::vector<std::string> gauges;
+};
+
 struct UpdateRecord {
   int update = 0;
   double tick = 0;
@@ -82,6 +96,7 @@ struct UpdateRecord {
   std::vector<AppliedEvent> applied;
   std::vector<ServiceCall> calls; // every panel-service call of a gauge, in order
   std::vector<std::string> problems;
+  std::vector<GaugeFailure> failures;
 };
 
 class Panel : public PanelServices {
@@ -115,10 +130,12 @@ public:
   void kill();
   // Kills every gauge still alive and unloads the modules.
   void kill_all();
-  // A rebuilt module: its gauges are killed, the old library unloaded, the
-  // new file loaded and the gauges installed again in the same places. The
-  // new file is tried first from a copy, so one that does not load throws
-  // LoadError and leaves the old module running. Returns the gauges reloaded.
+  // A rebuilt module: the new file is loaded first, so one that does not
+  // load throws LoadError and leaves the old module running; then its gauges
+  // are killed (unless a crash stopped them), the old module unloaded and the
+  // gauges installed again in the same places on the new one. Returns the
+  // gauges reloaded.
+  std::vector<std::string> reload_module(const ModuleFile& file);
   std::vector<std::string> reload_module(const std::filesystem::path& path);
 
   Sim& sim() { return sim_; }
@@ -166,6 +183,9 @@ private:
   void check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
   void take_text(GaugeInstance& g, std::size_t index, ELEMENT_STRING& string);
   void service(GaugeInstance& g, SINT32 service_id);
+  // Runs calls into g's module; false when a contained crash stopped its gauges.
+  bool call_module(GaugeInstance& g, const std::function<void()>& calls);
+  void stop_module(GaugeModule& module, const ModuleCrash& crash);
   ClickOutcome dispatch_click(GaugeInstance& g, ClickOutcome outcome);
   GaugeInstance* gauge_at(double x, double y, int window) const;
   void record_call(decltype(ServiceCall::what) call);

@@ -189,6 +189,11 @@ Json LivePanel::update_event(const UpdateRecord& record) {
     else ++it;
   event["named"] = named;
   event["problems"] = record.problems;
+  Json failed = Json::array();
+  for (const GaugeFailure& f : record.failures)
+    failed.push_back({{"gauges", f.gauges}, {"module", f.crash.module}, {"gauge", f.crash.gauge}, {"element", f.crash.element},
+                      {"routine", f.crash.routine}, {"error", f.crash.line()}});
+  event["failed"] = failed;
   if (source_ != FlightSource::steps)
     event["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_}};
   return event;
@@ -301,7 +306,8 @@ Json LivePanel::state() const {
                       {"picture", p != pictures_.end() ? Json{{"x", p->second.rect.x0}, {"y", p->second.rect.y0},
                                                              {"width", p->second.rect.width()}, {"height", p->second.rect.height()}}
                                                        : Json(nullptr)},
-                      {"reloads", r != reloads_.end() ? r->second : 0}});
+                      {"reloads", r != reloads_.end() ? r->second : 0},
+                      {"failed", g->failure.empty() ? Json(nullptr) : Json(g->failure)}});
   }
   s["gauges"] = gauges;
   s["reload_problems"] = reload_problems_;
@@ -402,28 +408,72 @@ const std::string& LivePanel::gauge_png(const std::string& name) {
   return p.png;
 }
 
+void LivePanel::forget_problems_of(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  std::erase_if(reload_problems_, [&](const std::string& p) { return p.rfind(name + " ", 0) == 0; });
+}
+
+void LivePanel::reload(const ModuleFile& file, std::vector<Json>& events) {
+  try {
+    const std::vector<std::string> ids = panel_->reload_module(file);
+    for (const std::string& id : ids) ++reloads_[id];
+    remake_renderers();
+    std::vector<std::string> changed;
+    draw_and_compare(changed);
+    forget_problems_of(file.path);
+    Json changes = Json::object();
+    for (const std::string& id : changed) changes[id] = pictures_[id].version;
+    events.push_back({{"reload", {{"file", file.path.filename().string()}, {"gauges", ids}}}, {"changed", changes}});
+  } catch (const std::exception& e) {
+    refuse_reload(file.path, e.what(), events);
+  }
+}
+
+void LivePanel::refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events) {
+  // A module whose gauges a crash stopped has nothing running on.
+  bool stopped = false;
+  for (const auto& g : panel_->gauges()) stopped = stopped || (g->module->path() == file && !g->failure.empty());
+  const std::string name = file.filename().string();
+  const std::string problem = name + " did not load; " + (stopped ? "its gauges stay stopped: " : "the old module runs on: ") + why;
+  forget_problems_of(file);
+  reload_problems_.push_back(problem);
+  events.push_back({{"reload_failed", {{"file", name}, {"error", why}, {"message", problem}}}});
+}
+
 std::vector<Json> LivePanel::check_modules() {
   std::vector<Json> events;
-  for (const std::filesystem::path& file : watch_.poll()) {
-    try {
-      const std::vector<std::string> ids = panel_->reload_module(file);
-      for (const std::string& id : ids) ++reloads_[id];
-      remake_renderers();
-      std::vector<std::string> changed;
-      draw_and_compare(changed);
-      std::erase_if(reload_problems_, [&](const std::string& p) { return p.rfind(file.filename().string(), 0) == 0; });
-      Json changes = Json::object();
-      for (const std::string& id : changed) changes[id] = pictures_[id].version;
-      events.push_back({{"reload", {{"file", file.filename().string()}, {"gauges", ids}}}, {"changed", changes}});
-    } catch (const std::exception& e) {
-      const std::string problem = file.filename().string() + " did not load; the old module runs on: " + e.what();
+  for (auto it = trials_.begin(); it != trials_.end();) {
+    const std::optional<std::string> result = it->second.load->poll();
+    if (!result) {
+      ++it;
+      continue;
+    }
+    const ModuleFile file = std::move(it->second.file);
+    it = trials_.erase(it);
+    if (result->empty()) reload(file, events);
+    else refuse_reload(file.path, *result, events);
+  }
+  for (const ModuleChange& change : watch_.poll()) {
+    trials_.erase(change.file); // a newer build replaces the one under trial
+    if (change.removed) {
+      const std::string name = change.file.filename().string();
+      const std::string problem = name + " was removed; the loaded module runs on";
+      forget_problems_of(change.file);
       reload_problems_.push_back(problem);
-      events.push_back({{"reload_failed", {{"file", file.filename().string()}, {"error", e.what()}}}});
-      // A gauge that left the panel with its module no longer has a picture.
-      std::erase_if(pictures_, [&](const auto& p) { return !panel_->find_gauge(p.first); });
-      remake_renderers();
-      std::vector<std::string> changed;
-      draw_and_compare(changed);
+      events.push_back({{"module_removed", {{"file", name}, {"message", problem}}}});
+      continue;
+    }
+    try {
+      // Read once: the trial and the load that follows it take the same bytes.
+      ModuleFile file = read_module_file(change.file);
+      if (config_.workbench.empty()) {
+        reload(file, events);
+        continue;
+      }
+      auto load = std::make_unique<TrialLoad>(config_.workbench, file);
+      trials_.emplace(change.file, Trial{std::move(file), std::move(load)});
+    } catch (const std::exception& e) {
+      refuse_reload(change.file, e.what(), events);
     }
   }
   return events;

@@ -4,7 +4,12 @@
 // change, and one event per update saying what changed. The flight state
 // comes from the page's steps, from the built-in demo flight or from a
 // timeline being replayed. Modules rebuilt in the gauges folder are reloaded
-// in place (module_watch.h).
+// in place (module_watch.h), each tried first in a child workbench
+// (loader/trial_load.h).
+//
+// The live panel contains crashes (loader/crash_report.h): a gauge whose code
+// crashes is stopped and shown as failed, the rest of the panel runs on, and
+// a good rebuild of its module brings it back.
 //
 // Everything here runs on the server's one thread: no locks.
 #pragma once
@@ -18,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "loader/crash_report.h"
+#include "loader/trial_load.h"
 #include "module_watch.h"
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
@@ -33,6 +40,7 @@ struct LivePanelConfig {
   std::vector<Step> initial_steps;        // the cruise state, the scenario, --set ...
   render::RenderSettings drawing;
   double rate = 18; // updates a second
+  std::filesystem::path workbench; // the program rebuilt modules are tried in; empty: loaded without a trial
 };
 
 enum class FlightSource { steps, demo, replay };
@@ -76,7 +84,8 @@ public:
   const std::string& window_png(int window);
   const std::string& gauge_png(const std::string& gauge);
 
-  // Looks for rebuilt modules; the events to push (a reload, or a module that failed to load).
+  // Looks for rebuilt or removed modules and at the trials under way; the
+  // events to push (a reload, a module that failed to load, one removed).
   std::vector<Json> check_modules();
 
   // For measuring: how long the last update, its drawing and encodes took.
@@ -103,7 +112,16 @@ private:
   void set_overlays(bool elements, bool mouse);
   Json variables_json() const;
   GaugeInstance* gauge_named(const std::string& name) const;
+  void reload(const ModuleFile& file, std::vector<Json>& events);
+  void refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events);
+  void forget_problems_of(const std::filesystem::path& file);
 
+  struct Trial {
+    ModuleFile file;
+    std::unique_ptr<TrialLoad> load;
+  };
+
+  CrashContainment containment_; // before the panel: its first load is contained too
   LivePanelConfig config_;
   Sim sim_;
   std::unique_ptr<Panel> panel_;
@@ -115,6 +133,7 @@ private:
   std::map<std::string, std::vector<std::pair<UINT32, double>>> tables_; // by gauge id: its lookup_var reads, last update
   std::vector<std::string> reload_problems_;
   ModuleWatch watch_;
+  std::map<std::filesystem::path, Trial> trials_; // by module file: the newest build under trial
 
   bool paused_ = false;
   double rate_ = 18;

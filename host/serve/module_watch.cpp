@@ -19,23 +19,23 @@ void ModuleWatch::watch(const std::vector<std::filesystem::path>& files) {
   for (const auto& f : files) accepted_[f] = look(f);
 }
 
-std::vector<std::filesystem::path> ModuleWatch::poll() {
-  std::vector<std::filesystem::path> replaced;
+std::vector<ModuleChange> ModuleWatch::poll() {
+  std::vector<ModuleChange> changes;
   for (auto& [file, accepted] : accepted_) {
     const Seen now = look(file);
-    if (now == accepted || !now.exists) {
-      pending_.erase(file); // back as it was, or gone for the moment (a rebuild in progress)
+    if (now == accepted) {
+      pending_.erase(file); // back as it was
       continue;
     }
     auto p = pending_.find(file);
     if (p != pending_.end() && p->second == now) {
       accepted = now;
       pending_.erase(p);
-      replaced.push_back(file);
+      changes.push_back({file, !now.exists});
     } else
       pending_[file] = now;
   }
-  return replaced;
+  return changes;
 }
 
 } // namespace kestrin::serve

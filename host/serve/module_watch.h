@@ -2,7 +2,8 @@
 // sizes (works the same on Linux and under Wine, where change notification
 // does not). A file counts as replaced once its new time and size have held
 // for two polls in a row, so a module still being written is not loaded half
-// done.
+// done; it counts as removed once it has been gone for two polls, so a
+// rebuild that deletes the old file before writing the new one is not.
 #pragma once
 
 #include <filesystem>
@@ -11,12 +12,17 @@
 
 namespace kestrin::serve {
 
+struct ModuleChange {
+  std::filesystem::path file;
+  bool removed = false; // else replaced
+};
+
 class ModuleWatch {
 public:
   // The files to watch; their present state is the baseline.
   void watch(const std::vector<std::filesystem::path>& files);
-  // The files replaced since the last poll that reported them.
-  std::vector<std::filesystem::path> poll();
+  // The files replaced or removed since the last poll that reported them.
+  std::vector<ModuleChange> poll();
 
 private:
   struct Seen {
@@ -27,7 +33,7 @@ private:
   };
   static Seen look(const std::filesystem::path& file);
 
-  std::map<std::filesystem::path, Seen> accepted_; // what the loaded module was built from
+  std::map<std::filesystem::path, Seen> accepted_; // what the loaded module was built from, or its absence once reported
   std::map<std::filesystem::path, Seen> pending_;  // a change seen once
 };
 

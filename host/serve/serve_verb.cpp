@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cli/executable_dir.h"
 #include "cli/panel_options.h"
 #include "cli/panel_pictures.h"
 #include "serve.h"
@@ -22,6 +23,7 @@ struct ServeVerb {
     serving.panel.initial_steps = panel.steps; // their render steps draw nothing here
     serving.panel.drawing = drawing.settings();
     serving.panel.rate = panel.rate;
+    serving.panel.workbench = executable_path(); // rebuilt modules are tried in a child of this program
     serve::run_serve(serving);
   }
 };
