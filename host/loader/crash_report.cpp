@@ -148,6 +148,20 @@ const char* exception_name(DWORD code) {
                                                  : "a structured exception";
 }
 
+// Runs fn on a stack of the workbench's own: after a stack overflow the
+// thread's has too little left for the file calls of the clean-up.
+void on_own_stack(void (*fn)()) {
+  alignas(16) static char stack[256 * 1024];
+  char* top = stack + sizeof stack;
+  asm volatile("movl %%esp, %%esi\n\t"
+               "movl %0, %%esp\n\t"
+               "call *%1\n\t"
+               "movl %%esi, %%esp"
+               :
+               : "r"(top), "r"(fn)
+               : "esi", "eax", "ecx", "edx", "memory");
+}
+
 [[noreturn]] void report_and_stop(DWORD code) {
   static bool reporting = false;
   if (reporting) TerminateProcess(GetCurrentProcess(), kModuleCrashStatus); // a fault in the report itself
@@ -157,15 +171,25 @@ const char* exception_name(DWORD code) {
   line = crash_line(exception_name(code));
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written, nullptr);
-  remove_module_copies_after_crash();
+  on_own_stack(remove_module_copies_after_crash);
   // No library detach or exit handlers: after a stack overflow there is no stack for them.
   TerminateProcess(GetCurrentProcess(), kModuleCrashStatus);
   ExitProcess(kModuleCrashStatus);
 }
 
-// Where a contained fault resumes: back into contain_crash().
+// The head of the thread's structured exception chain, at fs:0 on 32-bit Windows.
+void* exception_list() {
+  void* head;
+  asm volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+
+// Where a contained fault resumes: back into contain_crash(), with the
+// exception chain as it was there (the module may have pushed records on
+// the stack that is given up).
 [[noreturn]] void land() {
-  reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList = static_cast<EXCEPTION_REGISTRATION_RECORD*>(current_guard->exception_list);
+  void* head = current_guard->exception_list;
+  asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
   __builtin_longjmp(current_guard->jump, 1);
 }
 
@@ -250,7 +274,7 @@ std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
   guard.outer = current_guard;
 #if defined(_WIN32)
   guard.thread = GetCurrentThreadId();
-  guard.exception_list = reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList;
+  guard.exception_list = exception_list();
   if (__builtin_setjmp(guard.jump) == 0) {
     current_guard = &guard;
     try {

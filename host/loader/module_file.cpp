@@ -55,7 +55,7 @@ bool is_elf(std::string_view b) { return b.size() >= 4 && b.substr(0, 4) == std:
 bool is_pe(std::string_view b) { return b.size() >= 2 && b[0] == 'M' && b[1] == 'Z'; }
 
 #if defined(__x86_64__)
-constexpr std::uint64_t kElfMachine = 62;
+[[maybe_unused]] constexpr std::uint64_t kElfMachine = 62;
 #elif defined(__i386__)
 constexpr std::uint64_t kElfMachine = 3;
 #elif defined(__aarch64__)
@@ -63,9 +63,9 @@ constexpr std::uint64_t kElfMachine = 183;
 #else
 constexpr std::uint64_t kElfMachine = 0;
 #endif
-constexpr int kElfClass = sizeof(void*) == 8 ? 2 : 1;
+[[maybe_unused]] constexpr int kElfClass = sizeof(void*) == 8 ? 2 : 1;
 
-std::string elf_machine_name(std::uint64_t machine) {
+[[maybe_unused]] std::string elf_machine_name(std::uint64_t machine) {
   switch (machine) {
   case 3: return "i386";
   case 40: return "ARM";

@@ -1,13 +1,19 @@
-// The loader refuses what is not a module of ours with one clear line, and
-// hands the panel-service table over before it calls anything.
+// The loader refuses what is not a module of ours with one clear line,
+// hands the panel-service table over before it calls anything, and loads
+// every module from a copy of its own, which it leaves nowhere behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "loader/gauge_module.h"
 #include "panel/panel.h"
 #include "support/module_harness.h"
+#include "support/workbench_command.h"
 
 namespace {
 
@@ -39,8 +45,16 @@ TEST_F(Loader, RefusesBrokenModulesWithOneLine) {
     const char* message;
   };
   const fs::path fixtures = kestrin::testing::fixture_dir();
+  // The first kilobytes of a good module, and a Windows module under a Linux name.
+  std::ifstream good(kestrin::testing::gauge_dir() / "beacon_light_switch.so", std::ios::binary);
+  std::string bytes(6000, '\0');
+  good.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(dir / "cut.so", std::ios::binary) << bytes;
+  std::ofstream(dir / "windows.so", std::ios::binary) << std::string("MZ") + std::string(200, '\0');
   const Case cases[] = {
       {dir / "missing.so", "missing.so: no such module file"},
+      {dir / "cut.so", "cut.so: cannot load: cut short: its loaded segment"},
+      {dir / "windows.so", "windows.so: cannot load: a module built for Windows"},
       {dir / "notes.so", "notes.so: cannot load: not a shared library"},
       {dir / "empty.so", "empty.so: cannot load: not a shared library"},
       {fixtures / "broken_no_linkage.so", "broken_no_linkage: no Linkage export"},
@@ -99,6 +113,63 @@ TEST_F(Loader, AResourceScriptLineItCannotReadIsNamed) {
   std::ofstream(dir / "beacon_light_switch" / "beacon_light_switch.rc") << "256 BITMAP \"256.bmp\"\nlever ICON x\n";
   const std::string error = load_error(dir / "beacon_light_switch.so");
   EXPECT_NE(error.find("beacon_light_switch.rc:2: expected <id> BITMAP \"<file>\""), std::string::npos) << error;
+}
+
+// What the module runs from is the workbench's copy: the author's file may
+// be rewritten in place (as cp does), or removed, while the module is loaded.
+TEST_F(Loader, TheAuthorsFileRewrittenOrRemovedLeavesTheLoadedModuleAsItWas) {
+  const fs::path from = kestrin::testing::gauge_dir();
+  fs::copy_file(from / "beacon_light_switch.so", dir / "beacon_light_switch.so");
+  fs::copy(from / "beacon_light_switch", dir / "beacon_light_switch", fs::copy_options::recursive);
+  auto module = GaugeModule::load(dir / "beacon_light_switch.so", panel_service_table());
+  const auto root = module->bitmap(256);
+  const auto size = fs::file_size(dir / "beacon_light_switch.so");
+  {
+    // In place: the same file, its bytes overwritten.
+    std::fstream rewrite(dir / "beacon_light_switch.so", std::ios::in | std::ios::out | std::ios::binary);
+    rewrite << std::string(size, 'x');
+    std::ofstream(dir / "beacon_light_switch" / "256.bmp", std::ios::binary | std::ios::trunc) << "no longer a bitmap";
+  }
+  EXPECT_STREQ(module->gauge().gauge_name, "KESTRIN") << "the module's data is its own copy's";
+  EXPECT_EQ(module->bitmap(256), root) << "the bitmaps are the ones read at load";
+  fs::remove_all(dir / "beacon_light_switch");
+  fs::remove(dir / "beacon_light_switch.so");
+  EXPECT_STREQ(module->gauge().gauge_name, "KESTRIN");
+}
+
+// The copies' folder is the workbench's own: gone when it ends, also after
+// a crash report, and one a killed workbench left behind goes at the next start.
+TEST_F(Loader, TheWorkbenchLeavesNoCopyBehind) {
+  const fs::path temp = dir / "temp";
+  fs::create_directories(temp);
+  // A folder whose workbench is gone, and one whose workbench lives (this test holds its owner file).
+  for (const char* name : {"kestrin-modules-1-gone", "kestrin-modules-2-alive"}) {
+    fs::create_directories(temp / name);
+    std::ofstream(temp / name / "owner");
+    std::ofstream(temp / name / "7-pfd.so") << "a copy";
+  }
+  const int alive = open((temp / "kestrin-modules-2-alive" / "owner").c_str(), O_RDWR);
+  ASSERT_EQ(flock(alive, LOCK_EX), 0);
+  const std::string fixtures = kestrin::testing::fixture_dir().string();
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"inspect " + (kestrin::testing::gauge_dir() / "beacon_light_switch.so").string(), 0},
+      {"trace --gauge " + fixtures + "/broken_crash_in_update.so", 3},
+      {"trace --gauge " + fixtures + "/broken_no_linkage.so", 1},
+  };
+  setenv("TMPDIR", temp.c_str(), 1);
+  for (const Case& c : cases) {
+    const auto r = kestrin::testing::run_workbench(c.args, " >/dev/null 2>&1");
+    EXPECT_EQ(r.status, c.status) << c.args;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kestrin-modules-2-alive"}) << c.args;
+  }
+  unsetenv("TMPDIR");
+  close(alive);
 }
 
 } // namespace
