@@ -261,7 +261,10 @@ std::string ModuleCrash::line() const {
   return std::string(line.text, line.length);
 }
 
-CrashContainment::CrashContainment() { ++containment_holders; }
+CrashContainment::CrashContainment() {
+  install_crash_report(); // containment is the handlers' work
+  ++containment_holders;
+}
 CrashContainment::~CrashContainment() { --containment_holders; }
 
 std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
@@ -313,6 +316,9 @@ std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
 }
 
 void install_crash_report() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
 #if defined(_WIN32)
   // Room on the stack for the report after a stack overflow.
   ULONG guarantee = 32 * 1024;

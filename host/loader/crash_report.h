@@ -21,7 +21,7 @@
 
 namespace kestrin {
 
-// Installs the handlers, once, at the start of the program.
+// Installs the handlers, at the start of the program (again: nothing more).
 void install_crash_report();
 
 // Names the module call under way for as long as it lives. The strings must
@@ -54,7 +54,8 @@ struct ModuleCrash {
   std::string line() const;
 };
 
-// Containment is on while at least one holder lives (the live panel holds it).
+// Containment is on while at least one holder lives (the live panel holds
+// it); the first installs the handlers if the program has not.
 class CrashContainment {
 public:
   CrashContainment();
