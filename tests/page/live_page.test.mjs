@@ -2,11 +2,13 @@
 // folder on a free port, headless Chromium (Debian's, driven by
 // playwright-core) opens the page, clicks gauges as a gauge author would and
 // watches the pictures and the log follow; a module file replaced in the
-// folder is reloaded. The page as it ends is saved as live_page.png.
+// folder is reloaded, and one that crashes is shown stopped while the rest
+// runs on. The page as it ends is saved as live_page.png.
 //
 //   KESTRIN_PANEL     the workbench program
 //   KESTRIN_GAUGES    the modules to serve (copied first: the test replaces files)
-//   KESTRIN_ARTIFACTS where the screenshot goes
+//   KESTRIN_FIXTURES  the test fixture modules (one that crashes in an update)
+//   KESTRIN_ARTIFACTS where the screenshots go
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -18,6 +20,7 @@ import { chromium } from "playwright-core";
 
 const program = process.env.KESTRIN_PANEL;
 const sourceGauges = process.env.KESTRIN_GAUGES;
+const fixtures = process.env.KESTRIN_FIXTURES;
 const artifacts = process.env.KESTRIN_ARTIFACTS || os.tmpdir();
 const chromiumPath = process.env.KESTRIN_CHROMIUM || "/usr/bin/chromium";
 const suffix = fs.readdirSync(sourceGauges).some((f) => f.endsWith(".gau")) ? ".gau" : ".so";
@@ -203,6 +206,28 @@ test("replacing a module file reloads it; a file that does not load leaves the o
   assert.equal(still.reloads, 1);
   assert.ok(s.update > beforeBroken, "the panel runs on");
   assert.equal((await request("GET", `/gauge/${g.id}.png`)).status, 200);
+});
+
+test("a module that crashes in an update is shown stopped while the panel runs on, until a good build returns", async () => {
+  const g = gauges.find((x) => x.module === "stall_warning");
+  const file = path.join(server.folder, "stall_warning" + suffix);
+  const good = fs.readFileSync(path.join(sourceGauges, "stall_warning" + suffix));
+  // Copied over the served file in place, as cp does.
+  fs.copyFileSync(path.join(fixtures, "broken_crash_in_update" + suffix), file);
+  await eventually("the crash on the banner", async () => (await page.locator("#banner").innerText()).includes("update_callback crashed"));
+  const img = page.locator(`#panel img[data-gauge="${g.id}"]`);
+  await eventually("the gauge marked stopped", async () => (await img.getAttribute("class") || "").includes("failed"));
+  assert.match(await img.getAttribute("title"), /element 2: update_callback crashed .*stopped until its module is rebuilt/);
+  assert.match(await logText(), /update_callback crashed .*the gauge is stopped until its module is rebuilt/);
+  const s = await state();
+  assert.match(s.gauges.find((x) => x.id === g.id).failed, /update_callback crashed/);
+  await page.screenshot({ path: path.join(artifacts, "live_page_failed_gauge.png") });
+  const update = s.update;
+  await eventually("the panel runs on", async () => (await state()).update > update + 5);
+
+  fs.writeFileSync(file, good);
+  await eventually("the gauge back", async () => (await state()).gauges.find((x) => x.id === g.id).failed === null);
+  await eventually("the mark gone", async () => !((await img.getAttribute("class")) || "").includes("failed"));
 });
 
 test("paths outside the served set are refused", async () => {

@@ -290,6 +290,10 @@ function logEvent(e) {
   for (const s of e.sounds || []) log(e.update, "sound", `sound ${s.file} (${s.gauge})`);
   for (const [n, v] of Object.entries(e.named || {})) log(e.update, "named", `named ${n} = ${v === null ? "(gone)" : v}`);
   for (const p of e.problems || []) log(e.update, "problem", p);
+  if ((e.failed || []).length) {
+    showBanner(e.failed.map((f) => `${f.error}: stopped until its module is rebuilt`).join(" · "));
+    api("/api/state").then(applyState);
+  }
 }
 
 // --- Inspector ------------------------------------------------------------
@@ -381,7 +385,18 @@ function applyState(s) {
   for (const [name, v] of Object.entries(s.variables)) showVariable(name, v.value);
   for (const [name, v] of Object.entries(s.named)) showNamed(name, v.value, v.owner);
   showRun();
-  if (s.reload_problems.length) showBanner(s.reload_problems.join(" · "));
+  // A gauge a crash stopped keeps its last picture, marked.
+  const failed = [];
+  for (const g of s.gauges) {
+    const e = gaugeImages.get(g.id);
+    if (e) {
+      e.img.classList.toggle("failed", !!g.failed);
+      e.img.title = g.failed ? `${g.failed}: stopped until its module is rebuilt` : "";
+    }
+    if (g.failed) failed.push(`${g.failed}: stopped until its module is rebuilt`);
+  }
+  const problems = [...s.reload_problems, ...failed];
+  if (problems.length) showBanner(problems.join(" · "));
 }
 
 function showRun() {
@@ -411,9 +426,13 @@ function onEvent(e) {
     api("/api/state").then(applyState);
   }
   if (e.reload_failed) {
-    log(null, "problem", `${e.reload_failed.file} did not load; the old module runs on: ${e.reload_failed.error}`);
-    showBanner(`${e.reload_failed.file} did not load; the old module runs on: ${e.reload_failed.error}`);
+    log(null, "problem", e.reload_failed.message);
+    showBanner(e.reload_failed.message);
     api("/api/state").then(applyState);
+  }
+  if (e.module_removed) {
+    log(null, "problem", e.module_removed.message);
+    showBanner(e.module_removed.message);
   }
   for (const [id, version] of Object.entries(e.changed || {})) showPicture(id, version);
   if (e.update === undefined || !state) return;
