@@ -1,0 +1,162 @@
+// No module is fatal to `serve`: the workbench serves two switches while the
+// beacon's module file is rewritten in place (as cp does) with each kind of
+// bad build in turn, and after every one the server still answers, the
+// panel still updates and the nav light switch still runs. The same cases
+// run natively and, with KESTRIN_WINE set, on the Windows workbench.
+//
+//   KESTRIN_PANEL     the workbench program
+//   KESTRIN_WINE      run it under this Wine (the Windows workbench)
+//   KESTRIN_GAUGES    the shipped modules
+//   KESTRIN_FIXTURES  the test fixture modules (the broken ones)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+
+const program = process.env.KESTRIN_PANEL;
+const wine = process.env.KESTRIN_WINE;
+const gauges = process.env.KESTRIN_GAUGES;
+const fixtures = process.env.KESTRIN_FIXTURES;
+const suffix = wine ? ".gau" : ".so";
+
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kestrin-crashes-"));
+const temp = path.join(folder, "temp"); // the workbench's own temporary folder (natively)
+const served = path.join(folder, "gauges");
+const module = path.join(served, "beacon_light_switch" + suffix);
+let server, port;
+
+function request(method, target, body) {
+  return new Promise((resolve, reject) => {
+    const headers = body === undefined ? {} : { "Content-Type": "application/json", Origin: `http://127.0.0.1:${port}` };
+    const req = http.request({ host: "127.0.0.1", port, method, path: target, headers }, (res) => {
+      const chunks = [];
+      res.on("data", (c) => chunks.push(c));
+      res.on("end", () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString() }));
+    });
+    req.on("error", reject);
+    req.setTimeout(10000, () => req.destroy(new Error("no answer in 10 s")));
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+async function state() {
+  const r = await request("GET", "/api/state");
+  assert.equal(r.status, 200, "GET /api/state answers");
+  return JSON.parse(r.body);
+}
+async function eventually(what, check, seconds = 60) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+    const s = await state();
+    if (check(s)) return s;
+  }
+  assert.fail(`${what}: not within ${seconds} s; the state: ${JSON.stringify((await state()).reload_problems)}`);
+}
+const beacon = (s) => s.gauges.find((g) => g.id === "gauge00");
+const nav = (s) => s.gauges.find((g) => g.id === "gauge01");
+
+// The panel goes on: updates move and the nav light switch still takes a click.
+async function runsOn() {
+  const s = await state();
+  const lights = s.variables.nav_lights.value;
+  const r = await request("POST", "/api/step", JSON.stringify({ click: { gauge: "gauge01", x: 5, y: 10 } }));
+  assert.equal(r.status, 200, `a click is taken: ${r.body}`);
+  await eventually("the nav lights follow the click", (t) => t.variables.nav_lights.value !== lights && t.update > s.update, 20);
+  assert.equal(nav(await state()).failed, null);
+}
+
+// What cp does: the same file, truncated and written again.
+const rewrite = (bytes) => fs.writeFileSync(module, bytes);
+const good = fs.readFileSync(path.join(gauges, "beacon_light_switch" + suffix));
+const fixture = (name) => fs.readFileSync(path.join(fixtures, name + suffix));
+
+before(async () => {
+  fs.mkdirSync(temp);
+  fs.mkdirSync(served);
+  for (const m of ["beacon_light_switch", "nav_light_switch"]) {
+    fs.copyFileSync(path.join(gauges, m + suffix), path.join(served, m + suffix));
+    if (!wine) fs.cpSync(path.join(gauges, m), path.join(served, m), { recursive: true });
+  }
+  const args = ["serve", "--port", "0", "--gauges", served, "--gauge", "beacon_light_switch", "--gauge", "nav_light_switch"];
+  server = wine ? spawn(wine, [program, ...args], { stdio: ["ignore", "pipe", "inherit"] })
+                : spawn(program, args, { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, TMPDIR: temp } });
+  let timer;
+  port = await new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/serving http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (m) resolve(m[1]);
+    });
+    server.on("exit", (code) => reject(new Error(`the workbench stopped (${code}) before serving`)));
+    timer = setTimeout(() => reject(new Error("no serving line in 60 s")), 60000);
+  });
+  clearTimeout(timer);
+});
+
+after(async () => {
+  if (server && server.exitCode === null) server.kill("SIGKILL");
+  fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test("a module rewritten in place while served is reloaded from its new bytes, three times", async () => {
+  for (let time = 1; time <= 3; ++time) {
+    rewrite(good);
+    await eventually(`reload ${time}`, (s) => beacon(s).reloads === time);
+    await runsOn();
+  }
+});
+
+test("a build that does not load, or crashes loading, leaves the old module running", async () => {
+  const cases = [
+    ["the first 6000 bytes of a good module", good.subarray(0, 6000), "cut short"],
+    ["a module whose ModuleInit crashes", fixture("broken_crash_in_init"), "beacon_light_switch: ModuleInit crashed ("],
+  ];
+  for (const [name, bytes, error] of cases) {
+    const reloads = beacon(await state()).reloads;
+    rewrite(bytes);
+    const s = await eventually(name, (t) => t.reload_problems.some((p) => p.includes(error)));
+    assert.ok(s.reload_problems.some((p) => p.startsWith("beacon_light_switch" + suffix + " did not load; the old module runs on: ")), name);
+    assert.equal(beacon(s).reloads, reloads, name);
+    assert.equal(beacon(s).failed, null, name);
+    await runsOn();
+  }
+});
+
+test("a gauge that crashes after a reload is stopped and shown failed; a good build brings it back", async () => {
+  const cases = [
+    ["broken_crash_in_update", null, "gauge00 (beacon_light_switch) element 2: update_callback crashed ("],
+    ["broken_crash_in_service", null, "gauge00 (beacon_light_switch): gauge_callback crashed ("],
+    ["broken_stack_overflow_on_click", { gauge: "gauge00", x: 5, y: 5 }, "gauge00 (beacon_light_switch): mouse_function crashed ("],
+  ];
+  for (const [name, click, error] of cases) {
+    const reloads = beacon(await state()).reloads;
+    rewrite(fixture(name));
+    await eventually(`${name} loaded`, (s) => beacon(s).reloads === reloads + 1);
+    if (click) assert.equal((await request("POST", "/api/step", JSON.stringify({ click }))).status, 200);
+    const s = await eventually(`${name} stopped`, (t) => beacon(t).failed !== null);
+    assert.ok(beacon(s).failed.startsWith(error), `${name}: ${beacon(s).failed}`);
+    await runsOn();
+    rewrite(good);
+    await eventually(`${name} back`, (t) => beacon(t).failed === null && beacon(t).reloads === reloads + 2);
+    await runsOn();
+  }
+});
+
+test("a module removed is said on the page and its loaded module runs on; back, it is reloaded", async () => {
+  fs.rmSync(module);
+  await eventually("the removal said", (s) => s.reload_problems.includes(`beacon_light_switch${suffix} was removed; the loaded module runs on`));
+  await runsOn();
+  const reloads = beacon(await state()).reloads;
+  rewrite(good);
+  await eventually("back", (s) => beacon(s).reloads === reloads + 1 && s.reload_problems.length === 0);
+});
+
+test("Ctrl-C stops the workbench cleanly and it leaves no module copy behind", { skip: wine && "Ctrl-C is the console's under Wine" }, async () => {
+  server.kill("SIGINT");
+  const code = await new Promise((r) => (server.exitCode !== null ? r(server.exitCode) : server.on("exit", (c) => r(c))));
+  assert.equal(code, 0);
+  assert.deepEqual(fs.readdirSync(temp), [], "the temporary folder is as it was");
+});
