@@ -93,7 +93,7 @@ TrialLoad::TrialLoad(const std::filesystem::path& program, const ModuleFile& fil
   start.hStdInput = nothing;
   start.hStdOutput = nothing;
   start.hStdError = report;
-  const BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+  const BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &start, &child_->process);
   CloseHandle(report);
   CloseHandle(nothing);
