@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const kestrin::IncludeReader header = [](const std::filesystem::path& file) -> std::optional<std::string> {
-    if (file.filename() == "ids.h") return "#ifndef IDS_H\n#define IDS_H\n#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 1)\n#endif\n";
+    if (file.filename() == "ids.h")
+      return "#ifndef IDS_H\n#define IDS_H\n#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 1)\n#endif\n";
     return std::nullopt;
   };
   try {
     (void)kestrin::parse_resource_script(std::string(reinterpret_cast<const char*>(data), size), "fuzz/fuzz.rc", header);
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   return 0;
 }

@@ -27,7 +27,8 @@ struct TrialLoadVerb {
 
 void add_trial_load_verb(CLI::App& app) {
   auto t = std::make_shared<TrialLoadVerb>();
-  CLI::App* verb = app.add_subcommand("trial-load", "Load a module once and unload it (the live panel's trial of a rebuilt module).");
+  CLI::App* verb =
+      app.add_subcommand("trial-load", "Load a module once and unload it (the live panel's trial of a rebuilt module).");
   verb->group("");
   verb->add_option("COPY", t->copy, "the bytes to load")->required();
   verb->add_option("--as", t->as, "the module file they are from")->required();

@@ -20,9 +20,9 @@
 #include <malloc.h>
 #include <windows.h>
 #else
-#include <pthread.h>
 #include <csetjmp>
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -124,8 +124,8 @@ bool on_guarded_thread(const Guard& g) {
 
 // Whether the fault is a module's, under a guard, while crashes are contained.
 bool containable() {
-  return containment_holders > 0 && current_guard != nullptr && on_guarded_thread(*current_guard) && current_call != nullptr &&
-         current_call != current_guard->call_at_entry;
+  return containment_holders > 0 && current_guard != nullptr && on_guarded_thread(*current_guard) &&
+         current_call != nullptr && current_call != current_guard->call_at_entry;
 }
 
 void catch_crash(const char* what, bool stack_overflow) {
@@ -242,9 +242,7 @@ void report_signal(int signal) {
 
 #endif
 
-ModuleCrash crash_caught() {
-  return ModuleCrash{caught.gauge, caught.module, caught.element, caught.routine, caught.what};
-}
+ModuleCrash crash_caught() { return ModuleCrash{caught.gauge, caught.module, caught.element, caught.routine, caught.what}; }
 
 } // namespace
 

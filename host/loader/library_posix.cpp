@@ -119,7 +119,8 @@ std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file) {
   remove_module_copy(copy);
   if (handle == nullptr) {
     std::string why = dlerror();
-    if (const auto at = why.find(copy.string()); at != std::string::npos) why.replace(at, copy.string().size(), file.path.string());
+    if (const auto at = why.find(copy.string()); at != std::string::npos)
+      why.replace(at, copy.string().size(), file.path.string());
     throw LoadError(file.path.string() + ": cannot load: " + why);
   }
   return std::make_unique<PosixLibrary>(handle, std::move(bitmaps));

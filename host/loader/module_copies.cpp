@@ -186,7 +186,8 @@ void remove_module_copies_after_crash() {
   if (owner_handle != INVALID_HANDLE_VALUE) CloseHandle(owner_handle);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || base + 2 + wcslen(found.cFileName) >= std::size(file)) continue;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || base + 2 + wcslen(found.cFileName) >= std::size(file))
+        continue;
       wcscpy(file + base + 1, found.cFileName);
       if (HMODULE loaded = GetModuleHandleW(file)) UnmapViewOfFile(loaded);
       DeleteFileW(file);

@@ -51,7 +51,11 @@ const char* read_segment_name(std::uint32_t type) {
   return nullptr;
 }
 
-bool is_elf(std::string_view b) { return b.size() >= 4 && b.substr(0, 4) == std::string_view("\x7f" "ELF", 4); }
+bool is_elf(std::string_view b) {
+  return b.size() >= 4 && b.substr(0, 4) == std::string_view("\x7f"
+                                                             "ELF",
+                                                             4);
+}
 bool is_pe(std::string_view b) { return b.size() >= 2 && b[0] == 'M' && b[1] == 'Z'; }
 
 #if defined(__x86_64__)
@@ -96,8 +100,7 @@ std::optional<std::string> elf_problem(std::string_view bytes) {
   const std::uint64_t phentsize = f.u16(wide ? 54 : 42), phnum = f.u16(wide ? 56 : 44);
   if (phentsize != entry || phnum == 0 || phnum == 0xffff)
     return "its program header table is malformed (" + n(phnum) + " entries of " + n(phentsize) + " bytes)";
-  if (!f.has(phoff, phnum * entry))
-    return cut_short("its program header table", phoff, phoff + phnum * entry, bytes.size());
+  if (!f.has(phoff, phnum * entry)) return cut_short("its program header table", phoff, phoff + phnum * entry, bytes.size());
 
   struct Segment {
     std::uint32_t type;
@@ -105,7 +108,8 @@ std::optional<std::string> elf_problem(std::string_view bytes) {
   };
   auto segment = [&](std::uint64_t i) {
     const std::uint64_t at = phoff + i * entry;
-    if (wide) return Segment{static_cast<std::uint32_t>(f.u32(at)), f.u64(at + 8), f.u64(at + 16), f.u64(at + 32), f.u64(at + 40)};
+    if (wide)
+      return Segment{static_cast<std::uint32_t>(f.u32(at)), f.u64(at + 8), f.u64(at + 16), f.u64(at + 32), f.u64(at + 40)};
     return Segment{static_cast<std::uint32_t>(f.u32(at)), f.u32(at + 4), f.u32(at + 8), f.u32(at + 16), f.u32(at + 20)};
   };
   bool loads = false;
@@ -114,7 +118,8 @@ std::optional<std::string> elf_problem(std::string_view bytes) {
     if (s.type != kPtLoad) continue;
     loads = true;
     const std::string what = "its loaded segment " + n(i);
-    if (s.filesz > s.memsz) return what + " holds more bytes in the file (" + n(s.filesz) + ") than in memory (" + n(s.memsz) + ")";
+    if (s.filesz > s.memsz)
+      return what + " holds more bytes in the file (" + n(s.filesz) + ") than in memory (" + n(s.memsz) + ")";
     if (s.vaddr + s.memsz < s.vaddr) return what + " wraps around the address space";
     if (!f.has(s.offset, s.filesz)) return cut_short(what, s.offset, s.offset + s.filesz, bytes.size());
   }
@@ -128,7 +133,8 @@ std::optional<std::string> elf_problem(std::string_view bytes) {
     bool inside = false;
     for (std::uint64_t k = 0; k < phnum && !inside; ++k) {
       const Segment l = segment(k);
-      inside = l.type == kPtLoad && s.vaddr >= l.vaddr && s.vaddr - l.vaddr <= l.memsz && s.memsz <= l.memsz - (s.vaddr - l.vaddr);
+      inside = l.type == kPtLoad && s.vaddr >= l.vaddr && s.vaddr - l.vaddr <= l.memsz &&
+               s.memsz <= l.memsz - (s.vaddr - l.vaddr);
     }
     if (!inside) return what + " lies outside its loaded segments";
   }
@@ -148,7 +154,8 @@ std::optional<std::string> pe_problem(std::string_view bytes) {
   const std::uint64_t optional = file_header + 20;
   constexpr std::uint64_t kOptionalFixed = 96; // up to the data directory count, in both widths
   if (optional_size < kOptionalFixed) return "its optional header is malformed (" + n(optional_size) + " bytes)";
-  if (!f.has(optional, optional_size)) return cut_short("its optional header", optional, optional + optional_size, bytes.size());
+  if (!f.has(optional, optional_size))
+    return cut_short("its optional header", optional, optional + optional_size, bytes.size());
   const std::uint64_t magic = f.u16(optional);
   if (magic != 0x10b && magic != 0x20b) return "its optional header is malformed (magic " + hex(magic) + ")";
   const std::uint64_t headers_size = f.u32(optional + 60);
@@ -174,7 +181,8 @@ std::optional<std::string> pe_problem(std::string_view bytes) {
 std::optional<std::string> module_file_problem(std::string_view bytes) {
   const Bytes f{bytes};
 #if defined(_WIN32)
-  if (is_elf(bytes)) return std::string("a Linux shared library; this workbench loads Windows modules (") + kModuleSuffix + ")";
+  if (is_elf(bytes))
+    return std::string("a Linux shared library; this workbench loads Windows modules (") + kModuleSuffix + ")";
   if (auto problem = pe_problem(bytes)) return problem == "not a Windows module" ? "not a 32-bit Windows module" : problem;
   const std::uint64_t file_header = f.u32(0x3c) + 4;
   const std::uint64_t machine = f.u16(file_header), magic = f.u16(file_header + 20);
@@ -185,7 +193,8 @@ std::optional<std::string> module_file_problem(std::string_view bytes) {
   if (is_pe(bytes) && !is_elf(bytes))
     return std::string("a module built for Windows; this workbench loads Linux shared libraries (") + kModuleSuffix + ")";
   if (is_elf(bytes) && f.has(0, 20) && (f.byte(4) == 1 || f.byte(4) == 2) && f.byte(5) == 1) {
-    if (f.byte(4) != kElfClass) return std::string("a shared library for another machine (") + (f.byte(4) == 1 ? "32" : "64") + "-bit)";
+    if (f.byte(4) != kElfClass)
+      return std::string("a shared library for another machine (") + (f.byte(4) == 1 ? "32" : "64") + "-bit)";
     if (f.u16(18) != kElfMachine) return "a shared library for another machine (" + elf_machine_name(f.u16(18)) + ")";
   }
   return elf_problem(bytes);

@@ -64,7 +64,10 @@ std::size_t read_string(const std::string& s, std::size_t at, std::string& out, 
     case 'b': out += '\b'; break;
     case 'f': out += '\f'; break;
     case 'v': out += '\v'; break;
-    case '\\': case '"': case '\'': case '?': out += e; break;
+    case '\\':
+    case '"':
+    case '\'':
+    case '?': out += e; break;
     case 'x': {
       unsigned v = 0;
       while (i + 1 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])))
@@ -88,8 +91,10 @@ std::size_t read_string(const std::string& s, std::size_t at, std::string& out, 
 std::size_t read_number(const std::string& s, std::size_t at, std::uint64_t& value, const std::string& where) {
   std::size_t i = at;
   int base = 10;
-  if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) base = 16, i += 2;
-  else if (s[i] == '0') base = 8;
+  if (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'))
+    base = 16, i += 2;
+  else if (s[i] == '0')
+    base = 8;
   value = 0;
   const std::size_t digits = i;
   for (; i < s.size(); ++i) {
@@ -149,12 +154,13 @@ private:
   std::size_t& at_;
   const std::string& where_;
   bool names_are_zero_; // in #if, as in C, a name left after expansion is 0
-  int depth_ = 0;        // operators and brackets nested: bounded, as the stack is
+  int depth_ = 0;       // operators and brackets nested: bounded, as the stack is
 
   struct Deeper {
     Expression& e;
     explicit Deeper(Expression& x) : e(x) {
-      if (++e.depth_ > kMaxExpressionDepth) fail(e.where_, "an expression nests deeper than " + std::to_string(kMaxExpressionDepth));
+      if (++e.depth_ > kMaxExpressionDepth)
+        fail(e.where_, "an expression nests deeper than " + std::to_string(kMaxExpressionDepth));
     }
     ~Deeper() { --e.depth_; }
   };
@@ -162,9 +168,9 @@ private:
   bool is(const char* p) const { return at_ < t_.size() && t_[at_].kind == Token::punct && t_[at_].text == p; }
 
   static int precedence(const std::string& op) {
-    static const std::pair<const char*, int> table[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6},
-                                                        {"!=", 6}, {"<", 7}, {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
-                                                        {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
+    static const std::pair<const char*, int> table[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                                        {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                                        {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
     for (const auto& [name, level] : table)
       if (op == name) return level;
     return -1;
@@ -246,7 +252,8 @@ public:
   std::vector<Token> tokens;
 
   void file(const std::string& text, const std::filesystem::path& path, int depth) {
-    if (depth > kMaxIncludeDepth) fail(path.string() + ":1", "includes nest deeper than " + std::to_string(kMaxIncludeDepth));
+    if (depth > kMaxIncludeDepth)
+      fail(path.string() + ":1", "includes nest deeper than " + std::to_string(kMaxIncludeDepth));
     struct Branch {
       bool active, taken, outer_active, seen_else;
       std::string where;
@@ -273,7 +280,8 @@ public:
       }
       if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
         const bool outer = active();
-        const bool on = outer && (directive == "if" ? condition(rest, where) : (macros_.count(name_in(rest, where)) > 0) == (directive == "ifdef"));
+        const bool on = outer && (directive == "if" ? condition(rest, where)
+                                                    : (macros_.count(name_in(rest, where)) > 0) == (directive == "ifdef"));
         branches.push_back({on, on, outer, false, where});
       } else if (directive == "elif" || directive == "else") {
         if (branches.empty() || branches.back().seen_else) fail(where, "#" + directive + " without #if");
@@ -317,7 +325,8 @@ private:
     int comment_line = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
-      if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\n' || (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n'))) {
+      if (c == '\\' && i + 1 < text.size() &&
+          (text[i + 1] == '\n' || (text[i + 1] == '\r' && i + 2 < text.size() && text[i + 2] == '\n'))) {
         i += text[i + 1] == '\r' ? 2 : 1;
         ++number;
         continue;
@@ -340,7 +349,8 @@ private:
         line += c;
         continue;
       }
-      if (c == '"') in_string = true;
+      if (c == '"')
+        in_string = true;
       else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
         while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
         continue;
@@ -369,7 +379,8 @@ private:
     Macro m;
     m.function_like = after < rest.size() && rest[after] == '(';
     const std::size_t body = rest.find_first_not_of(" \t", m.function_like ? rest.find(')', after) + 1 : after);
-    if (body != std::string::npos && !(m.function_like && rest.find(')', after) == std::string::npos)) m.body = rest.substr(body);
+    if (body != std::string::npos && !(m.function_like && rest.find(')', after) == std::string::npos))
+      m.body = rest.substr(body);
     while (!m.body.empty() && std::isspace(static_cast<unsigned char>(m.body.back()))) m.body.pop_back();
     macros_[name] = m;
   }
@@ -395,7 +406,8 @@ private:
         while (i < s.size() && ident_char(s[i])) ++i;
         const std::string name = s.substr(start, i - start);
         auto m = macros_.find(name);
-        if (m == macros_.end() || open.count(name)) out += name;
+        if (m == macros_.end() || open.count(name))
+          out += name;
         else if (m->second.function_like)
           fail(where, "'" + name + "' is a macro with arguments, which the workbench does not expand");
         else {
@@ -406,7 +418,8 @@ private:
       } else {
         out += c, ++i;
       }
-      if (out.size() > kMaxExpandedLine) fail(where, "a line expands past " + std::to_string(kMaxExpandedLine) + " characters");
+      if (out.size() > kMaxExpandedLine)
+        fail(where, "a line expands past " + std::to_string(kMaxExpandedLine) + " characters");
     }
     return out;
   }
@@ -415,7 +428,8 @@ private:
     // defined NAME and defined(NAME) first, then the macros, then the arithmetic.
     std::string s;
     for (std::size_t i = 0; i < rest.size();) {
-      if (rest.compare(i, 7, "defined") == 0 && (i == 0 || !ident_char(rest[i - 1])) && (i + 7 >= rest.size() || !ident_char(rest[i + 7]))) {
+      if (rest.compare(i, 7, "defined") == 0 && (i == 0 || !ident_char(rest[i - 1])) &&
+          (i + 7 >= rest.size() || !ident_char(rest[i + 7]))) {
         std::size_t at = rest.find_first_not_of(" \t", i + 7);
         const bool paren = at != std::string::npos && rest[at] == '(';
         const std::string name = name_in(rest.substr(paren ? at + 1 : i + 7), where);
@@ -491,17 +505,21 @@ public:
       }
       // A resource: its name, its type, then its data.
       std::optional<std::int64_t> id;
-      if (first.kind == Token::string || first.kind == Token::word) ++at_; // a named resource
-      else id = number();
+      if (first.kind == Token::string || first.kind == Token::word)
+        ++at_; // a named resource
+      else
+        id = number();
       const Token& type = next("a resource type");
       if (type.kind == Token::word && type.text != "BITMAP" && upper(type.text) == "BITMAP")
-        fail(type.where, "'" + type.text + "' is not the keyword BITMAP to windres, which keeps the file whole as a resource of a "
-                         "type named BITMAP, where no gauge finds a bitmap; write BITMAP");
+        fail(type.where, "'" + type.text +
+                             "' is not the keyword BITMAP to windres, which keeps the file whole as a resource of a "
+                             "type named BITMAP, where no gauge finds a bitmap; write BITMAP");
       if (is_word(type, "BITMAP")) {
         while (at_ < t_.size() && memory_option(t_[at_])) ++at_;
         std::filesystem::path file = file_name(type);
         if (!id) continue; // a named bitmap: not found by number, on Windows either
-        if (*id < 0 || *id > 0xFFFF) fail(first.where, "bitmap id " + std::to_string(*id) + " is not a resource id (0 to 65535)");
+        if (*id < 0 || *id > 0xFFFF)
+          fail(first.where, "bitmap id " + std::to_string(*id) + " is not a resource id (0 to 65535)");
         bitmaps[static_cast<int>(*id)] = std::move(file);
       } else if (block_type(type)) {
         skip_to_block(type);
@@ -509,12 +527,16 @@ public:
         // An icon, a font, data of any type: options and statements, then a file or a block.
         in_resource_ = true;
         while (at_ < t_.size()) {
-          if (memory_option(t_[at_])) ++at_;
-          else if (!optional_statement()) break;
+          if (memory_option(t_[at_]))
+            ++at_;
+          else if (!optional_statement())
+            break;
         }
         in_resource_ = false;
-        if (at_ < t_.size() && opens_block(t_[at_])) skip_block();
-        else file_name(type);
+        if (at_ < t_.size() && opens_block(t_[at_]))
+          skip_block();
+        else
+          file_name(type);
       }
     }
     return bitmaps;
@@ -571,7 +593,8 @@ private:
     if (at_ >= t_.size()) fail(type.where, "expected the file name after " + type.text);
     const Token& t = t_[at_];
     std::string name;
-    if (t.kind == Token::word) name = t_[at_++].text;
+    if (t.kind == Token::word)
+      name = t_[at_++].text;
     else if (t.kind == Token::string && !t.wide)
       while (at_ < t_.size() && t_[at_].kind == Token::string && !t_[at_].wide) name += t_[at_++].text; // "a" "b" is "ab"
     else
@@ -592,8 +615,10 @@ private:
     const Token& begin = t_[at_++];
     for (int depth = 1; depth > 0; ++at_) {
       if (at_ >= t_.size()) fail(begin.where, "this " + begin.text + " has no END");
-      if (opens_block(t_[at_])) ++depth;
-      else if (closes_block(t_[at_])) --depth;
+      if (opens_block(t_[at_]))
+        ++depth;
+      else if (closes_block(t_[at_]))
+        --depth;
     }
   }
 };

@@ -83,8 +83,10 @@ TrialLoad::TrialLoad(const std::filesystem::path& program, const ModuleFile& fil
   copy_ = write_module_copy(file.bytes, file.path.filename().string());
   report_ = module_copy_name("trial.txt");
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE report = CreateFileW(report_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE report =
+      CreateFileW(report_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
   std::wstring command = quoted(program.wstring()) + L" trial-load " + quoted(copy_.wstring()) + L" --as " +
                          quoted(std::filesystem::absolute(file.path).wstring());
   STARTUPINFOW start{};
@@ -93,8 +95,8 @@ TrialLoad::TrialLoad(const std::filesystem::path& program, const ModuleFile& fil
   start.hStdInput = nothing;
   start.hStdOutput = nothing;
   start.hStdError = report;
-  const BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &start, &child_->process);
+  const BOOL started = CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &start, &child_->process);
   CloseHandle(report);
   CloseHandle(nothing);
   if (!started) {
@@ -173,8 +175,10 @@ std::optional<std::string> TrialLoad::poll() {
     return result_;
   }
   child_->running = false;
-  if (ended < 0) result_ = "its trial load was lost";
-  else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) result_ = "";
+  if (ended < 0)
+    result_ = "its trial load was lost";
+  else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    result_ = "";
   else {
     result_ = last_line(report_);
     if (result_->empty())

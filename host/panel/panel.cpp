@@ -379,7 +379,9 @@ void Panel::kill_all() {
   modules_.clear();
 }
 
-std::vector<std::string> Panel::reload_module(const std::filesystem::path& path) { return reload_module(read_module_file(path)); }
+std::vector<std::string> Panel::reload_module(const std::filesystem::path& path) {
+  return reload_module(read_module_file(path));
+}
 
 std::vector<std::string> Panel::reload_module(const ModuleFile& file) {
   const std::string key = file.path.lexically_normal().string();

@@ -191,8 +191,12 @@ Json LivePanel::update_event(const UpdateRecord& record) {
   event["problems"] = record.problems;
   Json failed = Json::array();
   for (const GaugeFailure& f : record.failures)
-    failed.push_back({{"gauges", f.gauges}, {"module", f.crash.module}, {"gauge", f.crash.gauge}, {"element", f.crash.element},
-                      {"routine", f.crash.routine}, {"error", f.crash.line()}});
+    failed.push_back({{"gauges", f.gauges},
+                      {"module", f.crash.module},
+                      {"gauge", f.crash.gauge},
+                      {"element", f.crash.element},
+                      {"routine", f.crash.routine},
+                      {"error", f.crash.line()}});
   event["failed"] = failed;
   if (source_ != FlightSource::steps)
     event["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_}};
@@ -303,8 +307,10 @@ Json LivePanel::state() const {
                       {"gauge_height", g->height},
                       {"version", p != pictures_.end() ? p->second.version : 0},
                       // Where its picture lies on the window: the gauge as far as the window shows it.
-                      {"picture", p != pictures_.end() ? Json{{"x", p->second.rect.x0}, {"y", p->second.rect.y0},
-                                                             {"width", p->second.rect.width()}, {"height", p->second.rect.height()}}
+                      {"picture", p != pictures_.end() ? Json{{"x", p->second.rect.x0},
+                                                              {"y", p->second.rect.y0},
+                                                              {"width", p->second.rect.width()},
+                                                              {"height", p->second.rect.height()}}
                                                        : Json(nullptr)},
                       {"reloads", r != reloads_.end() ? r->second : 0},
                       {"failed", g->failure.empty() ? Json(nullptr) : Json(g->failure)}});
@@ -434,7 +440,8 @@ void LivePanel::refuse_reload(const std::filesystem::path& file, const std::stri
   bool stopped = false;
   for (const auto& g : panel_->gauges()) stopped = stopped || (g->module->path() == file && !g->failure.empty());
   const std::string name = file.filename().string();
-  const std::string problem = name + " did not load; " + (stopped ? "its gauges stay stopped: " : "the old module runs on: ") + why;
+  const std::string problem =
+      name + " did not load; " + (stopped ? "its gauges stay stopped: " : "the old module runs on: ") + why;
   forget_problems_of(file);
   reload_problems_.push_back(problem);
   events.push_back({{"reload_failed", {{"file", name}, {"error", why}, {"message", problem}}}});
@@ -450,8 +457,10 @@ std::vector<Json> LivePanel::check_modules() {
     }
     const ModuleFile file = std::move(it->second.file);
     it = trials_.erase(it);
-    if (result->empty()) reload(file, events);
-    else refuse_reload(file.path, *result, events);
+    if (result->empty())
+      reload(file, events);
+    else
+      refuse_reload(file.path, *result, events);
   }
   for (const ModuleChange& change : watch_.poll()) {
     trials_.erase(change.file); // a newer build replaces the one under trial

@@ -13,7 +13,8 @@ ModuleWatch::Seen ModuleWatch::look(const std::filesystem::path& file) {
   // here, has whole seconds, and misses a rebuild of the same size within one.
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return Seen{};
-  const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  const std::uint64_t ticks =
+      (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
   seen.time = std::filesystem::file_time_type(std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
       std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(static_cast<std::int64_t>(ticks))));
   seen.size = (std::uintmax_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;

@@ -110,7 +110,8 @@ TEST_F(Loader, APanelNamingAnotherGaugeIsRefused) {
 TEST_F(Loader, AResourceScriptLineItCannotReadIsNamed) {
   fs::copy_file(kestrin::testing::gauge_dir() / "beacon_light_switch.so", dir / "beacon_light_switch.so");
   fs::create_directories(dir / "beacon_light_switch");
-  std::ofstream(dir / "beacon_light_switch" / "beacon_light_switch.rc") << "256 BITMAP \"256.bmp\"\n4352 BITMAP DISCARDABLE\n";
+  std::ofstream(dir / "beacon_light_switch" / "beacon_light_switch.rc")
+      << "256 BITMAP \"256.bmp\"\n4352 BITMAP DISCARDABLE\n";
   const std::string error = load_error(dir / "beacon_light_switch.so");
   EXPECT_NE(error.find("beacon_light_switch.rc:2: expected the file name after BITMAP"), std::string::npos) << error;
 }

@@ -33,7 +33,9 @@ void write(const fs::path& file, const std::string& text) {
 
 // The numbered bitmaps of a compiled resource file: id to its packed bitmap.
 std::map<int, std::string> bitmaps_in_res(const std::string& res) {
-  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(res[at]) | static_cast<unsigned char>(res[at + 1]) << 8); };
+  auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(res[at]) | static_cast<unsigned char>(res[at + 1]) << 8);
+  };
   auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
   std::map<int, std::string> out;
   for (std::size_t at = 0; at + 8 <= res.size();) {
@@ -75,7 +77,8 @@ protected:
     write(dir / "res" / "face.bmp", face);
     // windres on Linux takes res\face.bmp as one file name: the same bitmap under that name.
     write(dir / "res\\face.bmp", face);
-    write(dir / "ids.h", "#ifndef IDS_H\n#define IDS_H\n#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 4096)\n#endif\n");
+    write(dir / "ids.h",
+          "#ifndef IDS_H\n#define IDS_H\n#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 4096)\n#endif\n");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -90,7 +93,8 @@ protected:
   // The bitmaps windres compiles from it, or why it would not.
   std::variant<std::map<int, std::string>, std::string> windres(const std::string& script) {
     write(dir / "gauge.rc", script);
-    const std::string command = "cd " + dir.string() + " && i686-w64-mingw32-windres -I . gauge.rc -O res -o gauge.res 2>windres.txt";
+    const std::string command =
+        "cd " + dir.string() + " && i686-w64-mingw32-windres -I . gauge.rc -O res -o gauge.res 2>windres.txt";
     if (std::system(command.c_str()) != 0) return bytes_of(dir / "windres.txt");
     return bitmaps_in_res(bytes_of(dir / "gauge.res"));
   }
@@ -128,37 +132,50 @@ END
       {"the plain form", "256 BITMAP \"face.bmp\"\n4352 BITMAP \"needle.bmp\"\n", {{256, true}, {4352, false}}},
       {"windows.h included", "#include <windows.h>\n256 BITMAP DISCARDABLE \"face.bmp\"\n", {{256, true}}},
       {"ids defined in the script",
-       "#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 4096)\nIDB_FACE BITMAP \"face.bmp\"\nIDB_NEEDLE BITMAP \"needle.bmp\"\n",
+       "#define IDB_FACE 256\n#define IDB_NEEDLE (IDB_FACE + 4096)\nIDB_FACE BITMAP \"face.bmp\"\nIDB_NEEDLE BITMAP "
+       "\"needle.bmp\"\n",
        {{256, true}, {4352, false}}},
       {"ids from a header beside the script, included twice",
-       "#include \"ids.h\"\n#include \"ids.h\"\nIDB_FACE BITMAP \"face.bmp\"\nIDB_NEEDLE BITMAP needle.bmp\n", {{256, true}, {4352, false}}},
+       "#include \"ids.h\"\n#include \"ids.h\"\nIDB_FACE BITMAP \"face.bmp\"\nIDB_NEEDLE BITMAP needle.bmp\n",
+       {{256, true}, {4352, false}}},
       {"every memory option",
        "256 BITMAP MOVEABLE PURE PRELOAD \"face.bmp\"\n4352 BITMAP FIXED IMPURE LOADONCALL DISCARDABLE \"needle.bmp\"\n",
        {{256, true}, {4352, false}}},
       {"comments of both kinds",
-       "// the face\n256 BITMAP \"face.bmp\" // its file\n/* not this one:\n4353 BITMAP \"missing.bmp\"\n*/\n4352 /* id */ BITMAP "
+       "// the face\n256 BITMAP \"face.bmp\" // its file\n/* not this one:\n4353 BITMAP \"missing.bmp\"\n*/\n4352 /* id */ "
+       "BITMAP "
        "\"needle.bmp\"\n",
        {{256, true}, {4352, false}}},
-      {"backslash and folder paths", "256 BITMAP \"res\\\\face.bmp\"\n4352 BITMAP sub/needle.bmp\n", {{256, true}, {4352, false}}},
+      {"backslash and folder paths",
+       "256 BITMAP \"res\\\\face.bmp\"\n4352 BITMAP sub/needle.bmp\n",
+       {{256, true}, {4352, false}}},
       {"version information, a string table and other resources passed over",
        "#include <windows.h>\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n" + version_info +
-           "STRINGTABLE\nBEGIN\n  1 \"one\"\n  2, \"two\"\nEND\n1 RCDATA { 1, 2, \"x\" }\n2 MYDATA DISCARDABLE \"face.bmp\"\n3 24 "
+           "STRINGTABLE\nBEGIN\n  1 \"one\"\n  2, \"two\"\nEND\n1 RCDATA { 1, 2, \"x\" }\n2 MYDATA DISCARDABLE "
+           "\"face.bmp\"\n3 24 "
            "\"needle.bmp\"\n"
-           "4 DIALOGEX 0, 0, 100, 50\nSTYLE DS_MODALFRAME | WS_POPUP\nCAPTION \"About\"\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n  LTEXT "
-           "\"x\", 1, 5, 5, 50, 8\nEND\n5 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"E&xit\", 100\n  END\nEND\n6 "
+           "4 DIALOGEX 0, 0, 100, 50\nSTYLE DS_MODALFRAME | WS_POPUP\nCAPTION \"About\"\nFONT 8, \"MS Shell Dlg\"\nBEGIN\n  "
+           "LTEXT "
+           "\"x\", 1, 5, 5, 50, 8\nEND\n5 MENU\nBEGIN\n  POPUP \"&File\"\n  BEGIN\n    MENUITEM \"E&xit\", 100\n  "
+           "END\nEND\n6 "
            "RCDATA\nLANGUAGE 9, 1\nVERSION 2\nBEGIN\n  1\nEND\n256 BITMAP \"face.bmp\"\n",
        {{256, true}}},
       {"conditions, pragmas and a line splice",
-       "#pragma code_page(65001)\n#ifdef APSTUDIO_INVOKED\n1 TEXTINCLUDE BEGIN \"ids.h\\0\" END\n#endif\n#if defined(RC_INVOKED) && "
-       "!defined(NOTHING)\n256 BITMAP \\\n  \"face.bmp\"\n#else\n256 BITMAP \"needle.bmp\"\n#endif\n#ifndef IDB_FACE\n4352 BITMAP "
+       "#pragma code_page(65001)\n#ifdef APSTUDIO_INVOKED\n1 TEXTINCLUDE BEGIN \"ids.h\\0\" END\n#endif\n#if "
+       "defined(RC_INVOKED) && "
+       "!defined(NOTHING)\n256 BITMAP \\\n  \"face.bmp\"\n#else\n256 BITMAP \"needle.bmp\"\n#endif\n#ifndef IDB_FACE\n4352 "
+       "BITMAP "
        "\"needle.bmp\"\n#endif\n",
        {{256, true}, {4352, false}}},
-      {"ids as expressions and in other bases", "(255+1) BITMAP \"face.bmp\"\n0x1100 BITMAP \"needle.bmp\"\n0400 BITMAP \"face.bmp\"\n",
+      {"ids as expressions and in other bases",
+       "(255+1) BITMAP \"face.bmp\"\n0x1100 BITMAP \"needle.bmp\"\n0400 BITMAP \"face.bmp\"\n",
        {{256, true}, {4352, false}}},
       {"CR LF line ends", "256 BITMAP \"face.bmp\"\r\n4352 BITMAP \"needle.bmp\"\r\n", {{256, true}, {4352, false}}},
-      {"a named bitmap, which no number finds", "\"NEEDLE\" BITMAP \"needle.bmp\"\nFACE BITMAP face.bmp\n256 BITMAP \"face.bmp\"\n",
+      {"a named bitmap, which no number finds",
+       "\"NEEDLE\" BITMAP \"needle.bmp\"\nFACE BITMAP face.bmp\n256 BITMAP \"face.bmp\"\n",
        {{256, true}}},
-      {"a file name in strings side by side, across a line too", "256 BITMAP \"fa\" \"ce.bmp\"\n4352 BITMAP \"nee\"\n  \"dle.bmp\"\n",
+      {"a file name in strings side by side, across a line too",
+       "256 BITMAP \"fa\" \"ce.bmp\"\n4352 BITMAP \"nee\"\n  \"dle.bmp\"\n",
        {{256, true}, {4352, false}}},
       {"the same id twice: the last holds", "256 BITMAP \"needle.bmp\"\n256 BITMAP \"face.bmp\"\n", {{256, true}}},
   };
@@ -195,7 +212,8 @@ TEST_F(ResourceScript, WhatWindresWouldNotTakeIsRefusedWithItsLine) {
       {"no file", "256 BITMAP \"face.bmp\"\n4352 BITMAP DISCARDABLE\n", "gauge.rc:2: expected the file name after BITMAP"},
       {"bitmap in lower case", "256 bitmap \"face.bmp\"\n", "gauge.rc:1: 'bitmap' is not the keyword BITMAP to windres"},
       {"Bitmap in mixed case", "256 Bitmap \"face.bmp\"\n", "gauge.rc:1: 'Bitmap' is not the keyword BITMAP to windres"},
-      {"an option after the file", "256 BITMAP \"face.bmp\" DISCARDABLE\n", "the script ends where a resource type was expected"},
+      {"an option after the file", "256 BITMAP \"face.bmp\" DISCARDABLE\n",
+       "the script ends where a resource type was expected"},
       {"a wide string for a file", "256 BITMAP L\"face.bmp\"\n", "gauge.rc:1: expected the file name after BITMAP"},
       {"an id past 65535", "\n70000 BITMAP \"face.bmp\"\n", "gauge.rc:2: bitmap id 70000 is not a resource id"},
       {"a string left open", "256 BITMAP \"face.bmp\n", "gauge.rc:1: a string has no closing quote"},
@@ -206,10 +224,12 @@ TEST_F(ResourceScript, WhatWindresWouldNotTakeIsRefusedWithItsLine) {
       {"#error", "#error not for this build\n", "gauge.rc:1: #error not for this build"},
       {"a block without its END", "1 VERSIONINFO\nBEGIN\n  BLOCK \"x\"\n", "gauge.rc:2: this BEGIN has no END"},
       {"a semicolon", "256 BITMAP \"face.bmp\";\n", "gauge.rc:1: unexpected ';' in an expression"},
-      {"a macro with arguments", "#define IDB(n) (256 + n)\nIDB(1) BITMAP \"face.bmp\"\n", "'IDB' is a macro with arguments"},
+      {"a macro with arguments", "#define IDB(n) (256 + n)\nIDB(1) BITMAP \"face.bmp\"\n",
+       "'IDB' is a macro with arguments"},
       {"an include that includes itself", "#include \"loop.rc\"\n", "includes nest deeper than 16"},
       {"a division by zero", "256/0 BITMAP \"face.bmp\"\n", "division by zero"},
-      {"an expression nested past the stack's room", std::string(3000, '(') + "256" + std::string(3000, ')') + " BITMAP \"face.bmp\"\n",
+      {"an expression nested past the stack's room",
+       std::string(3000, '(') + "256" + std::string(3000, ')') + " BITMAP \"face.bmp\"\n",
        "an expression nests deeper than 256"},
   };
   // windres takes a lower-case bitmap, but what it keeps is no bitmap.

@@ -40,7 +40,8 @@ struct Folder {
   // A rebuild: the new file written beside the old one and moved over it.
   void replace_module(const std::string& bytes_or_empty_for_a_copy) {
     const fs::path next = dir / "next.so";
-    if (bytes_or_empty_for_a_copy.empty()) fs::copy_file(module, next);
+    if (bytes_or_empty_for_a_copy.empty())
+      fs::copy_file(module, next);
     else std::ofstream(next, std::ios::binary) << bytes_or_empty_for_a_copy;
     fs::rename(next, module);
     touch();
@@ -191,10 +192,13 @@ TEST(LivePanel, ABuildThatDoesNotLoadOrCrashesLoadingLeavesTheOldModuleRunning) 
     const char* error;
   };
   const Case cases[] = {
-      {"the first 6000 bytes of a good module", bytes_of(fs::path(KESTRIN_TEST_GAUGE_DIR) / "beacon_light_switch.so").substr(0, 6000),
+      {"the first 6000 bytes of a good module",
+       bytes_of(fs::path(KESTRIN_TEST_GAUGE_DIR) / "beacon_light_switch.so").substr(0, 6000),
        "cannot load: cut short: its loaded segment"},
-      {"ModuleInit crashes", fixture("broken_crash_in_init"), "beacon_light_switch: ModuleInit crashed (a bad memory access"},
-      {"its start-up code crashes", fixture("broken_crash_in_constructor"), "beacon_light_switch: loading crashed (a bad memory access"},
+      {"ModuleInit crashes", fixture("broken_crash_in_init"),
+       "beacon_light_switch: ModuleInit crashed (a bad memory access"},
+      {"its start-up code crashes", fixture("broken_crash_in_constructor"),
+       "beacon_light_switch: loading crashed (a bad memory access"},
       {"no Linkage", fixture("broken_no_linkage"), "beacon_light_switch: no Linkage export"},
   };
   for (const Case& c : cases) {
@@ -212,8 +216,9 @@ TEST(LivePanel, ABuildThatDoesNotLoadOrCrashesLoadingLeavesTheOldModuleRunning) 
     EXPECT_EQ(s["gauges"][0]["reloads"], 0) << c.name;
     EXPECT_TRUE(s["gauges"][0]["failed"].is_null()) << c.name;
     ASSERT_EQ(s["reload_problems"].size(), 1u) << c.name;
-    EXPECT_NE(s["reload_problems"][0].get<std::string>().find("beacon_light_switch.so did not load; the old module runs on: "),
-              std::string::npos)
+    EXPECT_NE(
+        s["reload_problems"][0].get<std::string>().find("beacon_light_switch.so did not load; the old module runs on: "),
+        std::string::npos)
         << c.name;
   }
 }
@@ -225,7 +230,8 @@ TEST(LivePanel, AGaugeThatCrashesIsStoppedAndTheRestOfThePanelRunsOn) {
     const char* routine;
   };
   const Case cases[] = {
-      {"broken_crash_in_update", false, "gauge00 (beacon_light_switch) element 2: update_callback crashed (a bad memory access"},
+      {"broken_crash_in_update", false,
+       "gauge00 (beacon_light_switch) element 2: update_callback crashed (a bad memory access"},
       {"broken_crash_in_service", false, "gauge00 (beacon_light_switch): gauge_callback crashed (a bad memory access"},
       {"broken_stack_overflow_on_click", true, "gauge00 (beacon_light_switch): mouse_function crashed ("},
   };
@@ -243,7 +249,8 @@ TEST(LivePanel, AGaugeThatCrashesIsStoppedAndTheRestOfThePanelRunsOn) {
     EXPECT_EQ(update["failed"][0]["gauges"], Json::array({"gauge00"})) << c.fixture;
     const std::string error = update["failed"][0]["error"];
     EXPECT_EQ(error.rfind(c.routine, 0), 0u) << c.fixture << ": " << error;
-    EXPECT_NE(update["problems"].dump().find("the gauge is stopped until its module is rebuilt"), std::string::npos) << c.fixture;
+    EXPECT_NE(update["problems"].dump().find("the gauge is stopped until its module is rebuilt"), std::string::npos)
+        << c.fixture;
 
     // Stopped: not called again (a click on it reaches nothing); the other gauge runs on.
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(live.update_now()["failed"].empty()) << c.fixture;
