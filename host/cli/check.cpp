@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "executable_dir.h"
+#include "panel/panel_folder.h"
+#include "panel_options.h"
+
 namespace kestrin {
 
 namespace {
@@ -92,6 +96,27 @@ int check_panel(const std::filesystem::path& cfg, const std::filesystem::path& g
   Panel panel(sim, gauges_dir);
   panel.add_layout(layout);
   print_check(cfg, layout, panel, std::cout);
+  // Left out because only the other platform's builds are there: say which workbench reads them.
+  std::size_t other_builds = 0;
+  std::string platform, suffix;
+  for (const PanelWindow& w : layout.windows)
+    for (const GaugePlacement& p : w.gauges) {
+      const std::string id = w.name + "/" + p.id;
+      const bool placed =
+          std::any_of(panel.gauges().begin(), panel.gauges().end(), [&](const auto& g) { return g->id == id; });
+      if (auto other = placed ? std::nullopt : find_other_build(p.module, ModuleFolders{gauges_dir, {layout.folder}}))
+        ++other_builds, platform = other->platform, suffix = other->file.extension().string();
+    }
+  if (other_builds > 0) {
+    std::cout << "\n"
+              << other_builds << (other_builds == 1 ? " gauge is" : " gauges are") << " left out for modules built for "
+              << platform << " (" << suffix << "); this workbench loads " << kModuleSuffix << " files.\n";
+#if !defined(_WIN32)
+    std::cout << "Run the Windows workbench on this panel:\n  " << windows_workbench_command() << "\n"
+              << "or give --gauges the Linux modules' folder (the default, "
+              << (executable_dir() / ".." / "gauges").lexically_normal().string() << ", which ./build.sh fills).\n";
+#endif
+  }
   return 0;
 }
 

@@ -1,11 +1,13 @@
 // kestrin-panel inspect MODULE: the module's records as tables (inspect.h).
-// MODULE is a name in the gauges folder (pfd) or a file (./pfd.so, pfd.so).
+// MODULE is a name in the gauges folder in any letter case (pfd, PFD), as
+// panel.cfg names modules, or a file (./pfd.so, pfd.so).
 #include <iostream>
 #include <memory>
 
 #include "executable_dir.h"
 #include "files/output_file.h"
 #include "inspect.h"
+#include "panel/panel_folder.h"
 #include "panel_options.h"
 #include "verbs.h"
 
@@ -21,7 +23,19 @@ struct InspectVerb {
     refuse_windows_module(module);
     std::filesystem::path path = module;
     // A bare name is a module of the gauges folder; a file name with the suffix is a file.
-    if (!path.has_parent_path() && path.extension() != kModuleSuffix) path = gauges_dir / (module + kModuleSuffix);
+    if (!path.has_parent_path() && path.extension() != kModuleSuffix) {
+      const ModuleFolders folders{gauges_dir, {}};
+      const auto found = find_module(module, folders);
+      if (!found) {
+        std::string why = "no module '" + module + "': " + missing_module_reason(module, folders);
+#if !defined(_WIN32)
+        if (find_other_build(module, folders))
+          why += ".\nRun the Windows workbench on it:\n  " + windows_workbench_command();
+#endif
+        throw std::runtime_error(why);
+      }
+      path = *found;
+    }
     inspect_module(path, std::cout);
     finish_stdout();
   }

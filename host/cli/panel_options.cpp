@@ -125,20 +125,32 @@ std::vector<std::string> command_line_args;
 
 void remember_command_line(int argc, char** argv) { command_line_args.assign(argv + 1, argv + argc); }
 
+std::string windows_workbench_command() {
+  // A build folder is build/PRESET/dist/bin under the sources.
+  std::error_code ec;
+  const std::filesystem::path script = executable_dir() / ".." / ".." / ".." / ".." / "tools" / "kestrin-wine";
+  std::string command = std::filesystem::exists(script, ec) ? std::filesystem::weakly_canonical(script, ec).string()
+                                                            : std::string("tools/kestrin-wine");
+  for (const std::string& a : command_line_args) {
+    const bool plain = !a.empty() && a.find_first_of(" \t'\"$`\\;&|<>()*?[]{}~!#") == std::string::npos;
+    std::string quoted = "'";
+    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += " " + (plain ? a : quoted + "'");
+  }
+  return command;
+}
+
 void refuse_windows_module(const std::string& module) {
 #if defined(_WIN32)
   (void)module;
 #else
-  const std::vector<std::string>& args = command_line_args;
   std::string ext = std::filesystem::path(module).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext != ".gau") return;
-  std::string command = "tools/kestrin-wine";
-  for (const std::string& a : args) command += " " + a;
-  if (args.empty()) command += " VERB ... " + module;
+  std::string command = windows_workbench_command();
+  if (command_line_args.empty()) command += " VERB ... " + module;
   throw std::runtime_error(module + " is a module built for Windows; this Linux workbench loads Linux modules (" +
-                           std::string(kModuleSuffix) + ").\nRun the Windows workbench on it, from the source folder:\n  " +
-                           command);
+                           std::string(kModuleSuffix) + ").\nRun the Windows workbench on it:\n  " + command);
 #endif
 }
 

@@ -58,4 +58,9 @@ void remember_command_line(int argc, char** argv);
 // error that says how to run the Windows workbench instead, with the command.
 void refuse_windows_module(const std::string& module);
 
+// This command line run by the Windows workbench under Wine: the source
+// folder's tools/kestrin-wine (by its full path where this workbench was
+// built there) and the arguments as given, which it takes from any folder.
+std::string windows_workbench_command();
+
 } // namespace kestrin

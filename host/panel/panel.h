@@ -111,8 +111,9 @@ public:
   // module, no such gauge in it, a module that will not load) is left out
   // with a warning naming its file:line, and the rest of the panel runs, as
   // in the simulator; the layout's own warnings are the panel's too. With
-  // skip_missing_modules a gauge whose module file is not there is left out
-  // without a word (the built-in panel, while modules are still to be built).
+  // skip_missing_modules (the built-in panel, while modules are still to be
+  // built) the gauges whose module file is not there are left out with one
+  // warning naming those modules.
   void add_layout(const PanelLayout& layout, bool skip_missing_modules = false);
   // Modules side by side at their own sizes, as gauge00, gauge01, ... on one window.
   void add_gauges_in_a_row(const std::vector<std::string>& modules);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loader/dib.h"
+#include "loader/gauge_module.h"
 
 namespace kestrin {
 
@@ -31,7 +32,104 @@ std::optional<fs::path> entry_any_case(const fs::path& dir, const std::string& p
   return std::nullopt;
 }
 
+#if defined(_WIN32)
+constexpr const char* kOtherSuffix = ".so";
+constexpr const char* kOtherPlatform = "Linux";
+#else
+constexpr const char* kOtherSuffix = ".gau";
+constexpr const char* kOtherPlatform = "Windows";
+#endif
+
+std::vector<fs::path> in_order(const ModuleFolders& folders) {
+  std::vector<fs::path> all{folders.gauges};
+  for (const fs::path& p : folders.panels)
+    if (std::find(all.begin(), all.end(), p) == all.end()) all.push_back(p);
+  return all;
+}
+
+// A folder as the user would recognise it: "." for the current one.
+std::string shown(const fs::path& dir) { return dir.empty() ? "." : dir.lexically_normal().string(); }
+
+std::string where_looked(const ModuleFolders& folders) {
+  auto described = [&](const fs::path& dir) {
+    return shown(dir) + (dir != folders.gauges ? " (the panel's folder)" : "");
+  };
+  const std::vector<fs::path> all = in_order(folders);
+  if (all.size() == 1) return "is not in " + described(all.front());
+  std::string text = "is in neither " + described(all.front());
+  for (std::size_t i = 1; i < all.size(); ++i) text += (i + 1 < all.size() ? ", " : " nor ") + described(all[i]);
+  return text;
+}
+
+// Edits (a letter put in, left out or changed) from one name to the other, letter case aside.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  auto same = [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  };
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The module names a folder holds: its files with either platform's suffix, without it.
+std::vector<std::string> module_names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string ext = lower(it->path().extension().string());
+    if (ext == kModuleSuffix || ext == kOtherSuffix) names.push_back(it->path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 } // namespace
+
+std::optional<fs::path> find_module(const std::string& name, const ModuleFolders& folders) {
+  for (const fs::path& dir : in_order(folders))
+    if (auto found = find_any_case(dir, name + kModuleSuffix)) return found;
+  return std::nullopt;
+}
+
+std::optional<OtherBuild> find_other_build(const std::string& name, const ModuleFolders& folders) {
+  for (const fs::path& dir : in_order(folders))
+    if (auto found = find_any_case(dir, name + kOtherSuffix)) return OtherBuild{*found, kOtherPlatform};
+  return std::nullopt;
+}
+
+std::string missing_module_reason(const std::string& name, const ModuleFolders& folders) {
+  std::string why = name + kModuleSuffix + " " + where_looked(folders);
+  if (auto other = find_other_build(name, folders))
+    return why + "; " + shown(other->file.parent_path()) + " holds " + other->file.filename().string() +
+           ", a module built for " + other->platform;
+  std::vector<std::string> names;
+  for (const fs::path& dir : in_order(folders))
+    for (std::string& n : module_names_in(dir)) names.push_back(std::move(n));
+  if (auto near = nearest_name(name, names)) why += "; did you mean " + *near + "?";
+  return why;
+}
+
+std::optional<std::string> nearest_name(const std::string& wanted, const std::vector<std::string>& names) {
+  std::optional<std::string> best;
+  std::size_t best_distance = 0;
+  // One slip in a short name, a slip in every four letters of a longer one, three at most.
+  const std::size_t near_enough = std::min<std::size_t>(3, std::max<std::size_t>(1, wanted.size() / 4));
+  for (const std::string& n : names) {
+    const std::size_t d = edit_distance(wanted, n);
+    if (d == 0 || d > near_enough) continue;
+    if (!best || d < best_distance) best = n, best_distance = d;
+  }
+  return best;
+}
 
 std::optional<fs::path> find_any_case(const fs::path& dir, const std::string& name) {
   fs::path at = dir.empty() ? fs::path(".") : dir;

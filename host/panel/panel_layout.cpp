@@ -260,7 +260,8 @@ PanelLayout parse_panel_cfg(const std::string& text, const std::string& origin) 
 PanelLayout read_panel_cfg(const std::filesystem::path& path) {
   // Size-limited: a device or a huge file given as the panel is refused before it is read.
   PanelLayout layout = parse_panel_cfg(read_input_file(path, kPanelFile), path.string());
-  layout.folder = path.parent_path();
+  // A panel.cfg named without a folder is in the current one, which is searched for its modules too.
+  layout.folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   find_backgrounds(layout);
   return layout;
 }

@@ -22,11 +22,8 @@ int GaugeInstance::drawn_height() const {
 std::filesystem::path Panel::module_path(const std::string& module_name) const {
   std::filesystem::path path = module_name;
   if (path.has_parent_path() || path.extension() == kModuleSuffix) return path;
-  const std::string file = module_name + kModuleSuffix;
-  if (auto found = find_any_case(gauges_dir_, file)) return *found;
-  for (const auto& folder : panel_folders_)
-    if (auto found = find_any_case(folder, file)) return *found;
-  return gauges_dir_ / file; // not there: loading it says so
+  if (auto found = find_module(module_name, ModuleFolders{gauges_dir_, panel_folders_})) return *found;
+  return gauges_dir_ / (module_name + kModuleSuffix); // not there: loading it says so
 }
 
 void Panel::warn(const std::string& warning) {
@@ -43,6 +40,7 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
     bool there = false;
   };
   std::map<std::string, Found> found;
+  std::vector<std::string> not_built;
   for (const PanelWindow& from : layout.windows) {
     const int index = static_cast<int>(windows_.size());
     PanelWindow window = from;
@@ -61,10 +59,11 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
       const auto line = layout.gauge_lines.find(p.id);
       const std::string where = line == layout.gauge_lines.end() ? "" : line->second + ": ";
       if (!at->second.there) {
-        if (!skip_missing_modules)
-          warn(where + p.id + ": no module '" + placement.module + "' (" + path.filename().string() + " is in neither " +
-               gauges_dir_.lexically_normal().string() + (layout.folder.empty() ? "" : " nor the panel's folder") +
-               "); the gauge is left out");
+        if (skip_missing_modules) not_built.push_back(placement.module);
+        else
+          warn(where + p.id + ": no module '" + placement.module +
+               "': " + missing_module_reason(placement.module, ModuleFolders{gauges_dir_, panel_folders_}) +
+               "; the gauge is left out");
         continue;
       }
       try {
@@ -76,6 +75,16 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
         warn(where + who + why + "; the gauge is left out");
       }
     }
+  }
+  // The workbench's own panel draws what is built, and says what is not.
+  if (!not_built.empty()) {
+    std::size_t listed = 0;
+    for (const PanelWindow& w : layout.windows) listed += w.gauges.size();
+    std::string list;
+    for (const std::string& m : not_built) list += (list.empty() ? "" : ", ") + m;
+    warn("the built-in panel: " + std::to_string(not_built.size()) + " of its " + std::to_string(listed) +
+         " modules are not built in " + gauges_dir_.lexically_normal().string() + " (" + list + "); " +
+         (not_built.size() == 1 ? "its gauge is" : "their gauges are") + " left out");
   }
 }
 

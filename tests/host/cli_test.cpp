@@ -62,6 +62,8 @@ TEST(Cli, InspectByNameListsTheGaugeVariablesInRefreshOrder) {
   for (std::size_t at = r.output.find("FLOAT64"); at != std::string::npos; at = r.output.find("FLOAT64", at + 1)) ++rows;
   EXPECT_EQ(rows, 19u) << "twenty records, one of them token 0";
   expect_lines(run("inspect engine_2_start" + gauges), {"binds \"apu\" (initialize_var_by_name) at pre-initialize"});
+  // A module name in any letter case, as panel.cfg names it.
+  EXPECT_EQ(run("inspect PFD" + gauges).output, r.output);
   expect_lines(run("inspect seat_belts_switch" + gauges), {"registers \"seatbelts\", type 19 (32-bit integer), at pre-install"});
 }
 
@@ -180,18 +182,25 @@ TEST(Cli, RenderSaysWhereItWroteAndTakesBothOutlinesInOneOption) {
 TEST(Cli, BadInputGetsOneClearLine) {
   struct Case {
     std::string args;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"trace --gauge beacon_light_switch" + gauges + " --set airspeeed=250", "unknown variable 'airspeeed'"},
       {"trace --gauge beacon_light_switch" + gauges + " --set airspeed=fast", "airspeed: 'fast' is not a number"},
-      {"trace --gauge beacon_light_switch" + gauges + " --named apu=2.5", "a named variable holds a 32-bit whole number"},
+      {"trace --gauge beacon_light_switch" + gauges + " --named apu=2.5",
+       "a named variable holds a 32-bit whole number"},
       {"trace --gauge no_such_gauge" + gauges, "no_such_gauge.so: no such module file"},
       {"trace --gauge beacon_light_switch" + gauges + " --click 5", "expected --click x,y or gauge:x,y"},
       {"trace --gauge beacon_light_switch" + gauges + " --click wing_light_switch:1,1", "no gauge 'wing_light_switch'"},
       {"trace --gauge beacon_light_switch" + gauges + " --update 0", "--update needs a whole count from 1 to 1000000"},
-      {"trace --scenario /nonexistent.json", "cannot read scenario /nonexistent.json"},
-      {"trace --panel /nonexistent.cfg", "cannot read panel /nonexistent.cfg"},
+      {"trace --scenario /nonexistent.json", "cannot read scenario /nonexistent.json: no such file"},
+      {"trace --panel /nonexistent.cfg", "cannot read panel /nonexistent.cfg: no such file"},
+      {"check nothere.cfg", "cannot read panel nothere.cfg: no such file"},
+      {"check " + std::string(KESTRIN_SOURCE_DIR) + "/README.md/panel.cfg",
+       "panel.cfg: a folder on its path is a file"},
+      {"check " + std::string(KESTRIN_SOURCE_DIR), "it is a folder"},
+      {"inspect stall_warnig" + gauges, "no module 'stall_warnig': stall_warnig.so is not in " +
+                                            std::string(KESTRIN_TEST_GAUGE_DIR) + "; did you mean stall_warning?"},
       {"trace --frobnicate", "not expected: --frobnicate"},
       {"inspect", "MODULE is required"},
       {"frobnicate", "unknown verb 'frobnicate': the verbs are inspect, check, trace, render"},
@@ -203,6 +212,46 @@ TEST(Cli, BadInputGetsOneClearLine) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_EQ(r.output.find("terminate"), std::string::npos) << c.args;
   }
+}
+
+TEST(Cli, APanelThatCannotBeReadForItsPermissionsSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const auto file = kestrin::scratch_path("locked.cfg");
+  std::ofstream(file) << "[Window00]\n";
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const CommandResult r = run("check " + file.string());
+  std::filesystem::remove(file);
+  EXPECT_NE(r.output.find("cannot read panel " + file.string() + ": permission denied"), std::string::npos) << r.output;
+}
+
+TEST(Cli, CheckOnWindowsModulesSaysWhereItLookedAndHowToRunThem) {
+  // A gauges folder holding Windows builds, a panel naming one of them and one misspelt module.
+  const auto dir = kestrin::scratch_path("windows-modules");
+  std::filesystem::create_directories(dir / "gauges");
+  std::filesystem::create_directories(dir / "aircraft");
+  std::ofstream(dir / "gauges" / "pfd.gau") << "";
+  std::ofstream(dir / "gauges" / "stall_warning.gau") << "";
+  const auto cfg = dir / "aircraft" / "panel.cfg";
+  std::ofstream(cfg) << "[Window00]\ngauge00=pfd!kestrin, 0, 0\ngauge01=stall_warnig!KESTRIN, 0, 400\n";
+  const std::string g = (dir / "gauges").string(), p = (dir / "aircraft").string();
+  const CommandResult r = run("check " + cfg.string() + " --gauges " + g);
+  // A panel.cfg in the current folder: that folder is the panel's, searched and named as such.
+  const CommandResult here = run_in(p, "check panel.cfg --gauges " + g);
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(here.output.find("panel.cfg:2: Window00/gauge00: no module 'pfd': pfd.so is in neither " + g +
+                             " nor . (the panel's folder); "),
+            std::string::npos)
+      << here.output;
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const std::string& line : std::vector<std::string>{
+           cfg.string() + ":2: Window00/gauge00: no module 'pfd': pfd.so is in neither " + g + " nor " + p +
+               " (the panel's folder); " + g + " holds pfd.gau, a module built for Windows; the gauge is left out\n",
+           cfg.string() + ":3: Window00/gauge01: no module 'stall_warnig': stall_warnig.so is in neither " + g +
+               " nor " + p + " (the panel's folder); did you mean stall_warning?; the gauge is left out\n",
+           "\n1 gauge is left out for modules built for Windows (.gau); this workbench loads .so files.\n"
+           "Run the Windows workbench on this panel:\n",
+           "tools/kestrin-wine check " + cfg.string() + " --gauges " + g + "\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << "missing: " << line << "\n" << r.output;
 }
 
 TEST(Cli, ATimelinePlaysInTraceAtThePanelRate) {
