@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
                "with flight state, draws them, dispatches clicks and traces what they do.",
                "kestrin-panel"};
   app.require_subcommand(1);
+  // A path such as /home/me/panel.cfg is a path on every platform, never a /option.
+  app.allow_windows_style_options(false);
   app.footer("Run 'kestrin-panel VERB --help' for a verb's options, the steps and the variable names.");
   add_inspect_verb(app);
   add_check_verb(app);

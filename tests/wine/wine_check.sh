@@ -8,6 +8,7 @@
 #                                                  KESTRIN_WINDOWS_VECTORS=LEVEL limits the Windows side's vectors)
 #   wine_check.sh current                         (the Windows build is as new as the sources)
 #   wine_check.sh crash FIXTURE [--click ...]     (a crashing fixture module: the same report and status 3)
+#   wine_check.sh kestrin-wine MODULE             (tools/kestrin-wine as the Linux workbench prints it, absolute paths)
 set -euo pipefail
 mode=$1 what=${2:-}
 native_bin=${KESTRIN_NATIVE_BIN:?}
@@ -79,11 +80,23 @@ render)
   "${KESTRIN_PNG_COMPARE:?}" "$name" "$out" "$out/windows.png" || true
   exit 1
   ;;
+kestrin-wine)
+  # Absolute paths as separate arguments and after an option's =.
+  placed=$(tools/kestrin-wine check "$PWD/tests/fixtures/panels/regional_jet/panel.cfg" --gauges="$(realpath "$dist/gauges")" | head -1)
+  echo "check: $placed"
+  case $placed in *": 4 windows, 7 of 9 gauges placed, 4 warnings") ;; *) exit 1 ;; esac
+  # The command the Linux workbench prints for a .gau named by its full path, run as printed from a
+  # folder on another drive than the one that maps / (the prefix's C:), where / alone means C:\.
+  command=$("$native_bin/kestrin-panel" inspect "$(realpath "$dist/gauges/$what.gau")" 2>&1 | sed -n 's/^  //p' | tail -1) || true
+  echo "printed: $command"
+  (cd "${WINEPREFIX:-build/wine-prefix}/drive_c" && bash -c "$command") >"$out/windows.jsonl"
+  "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
+  ;;
 inspect)
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
   wine "$(rel "$dist/bin/kestrin-panel.exe")" inspect "$(rel "$dist/gauges/$what.gau")" >"$out/windows.jsonl"
   ;;
-*) echo "usage: wine_check.sh trace SCENARIO | inspect MODULE" >&2; exit 2 ;;
+*) echo "usage: wine_check.sh trace SCENARIO | inspect MODULE | kestrin-wine MODULE" >&2; exit 2 ;;
 esac
 
 if ! cmp -s "$out/native.jsonl" "$out/windows.jsonl"; then
