@@ -91,11 +91,18 @@ void case_behind(Image& image, const Rect& r) {
     for (const double cy : {r.y0 + s, r.y1 - s}) disc(image, cx, cy, 2.6, kScrew);
 }
 
-// Gauges of one section side by side on a row, and the plate they share.
+// Gauges of one group side by side on a row, and the plate they share.
 struct Plate {
   std::string_view title;
   Rect gauges;
+  int count = 1;
 };
+
+int group_size(std::string_view group) {
+  int n = 0;
+  for (const ModuleRow& row : module_manifest()) n += row.group == group;
+  return n;
+}
 
 std::vector<Plate> plates_of(std::span<const PlacedGauge> gauges) {
   std::vector<Plate> plates;
@@ -110,18 +117,23 @@ std::vector<Plate> plates_of(std::span<const PlacedGauge> gauges) {
       const bool near = g.rect.x0 <= plate.gauges.x1 + kNeighbourGap && g.rect.x1 >= plate.gauges.x0 - kNeighbourGap;
       if (plate.title == p->group && same_row && near) joined = &plate;
     }
-    if (joined)
+    if (joined) {
       joined->gauges = {std::min(joined->gauges.x0, g.rect.x0), std::min(joined->gauges.y0, g.rect.y0),
                         std::max(joined->gauges.x1, g.rect.x1), std::max(joined->gauges.y1, g.rect.y1)};
-    else
+      ++joined->count;
+    } else
       plates.push_back({p->group, g.rect});
   }
+  // A gauge left alone of its group (the others not built) is no group: no plate names one around it.
+  std::erase_if(plates, [](const Plate& plate) { return plate.count == 1 && group_size(plate.title) > 1; });
   return plates;
 }
 
 void plate_behind(Image& image, const Plate& plate, Face* face) {
   const Rect& r = plate.gauges;
-  const double x0 = r.x0 - 14, x1 = r.x1 + 14, y0 = r.y0 - 18, y1 = r.y1 + 20;
+  const double x0 = r.x0 - 14, y0 = r.y0 - 18, y1 = r.y1 + 20;
+  // The plate is at least as wide as its title.
+  const double x1 = std::max<double>(r.x1 + 14, face ? x0 + 12 + face->advance(plate.title, kLetteringHeight) : 0);
   rounded_rect(image, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 5, kPlateEdge);
   rounded_rect(image, x0, y0, x1, y1, 4, kPlate);
   if (face) face->draw(Target{&image, 0, 0, image.bounds()}, plate.title, static_cast<int>(x0) + 6,
