@@ -131,6 +131,49 @@ std::string covered(const PIXBOX& b, int width, int height) {
   return text;
 }
 
+// An icon whose picture rule reaches a picture the module does not carry
+// draws nothing for those values: which value shows what, so a light that
+// is lit at 0 (its one picture its lit face) is no surprise.
+void print_icon_notes(const GaugeModule& module, const std::vector<ELEMENT_HEADER*>& elements, std::ostream& out) {
+  const std::vector<int> ids = module.bitmap_ids();
+  auto carried = [&](int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  std::vector<std::string> notes;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i]->element_type != ELEMENT_TYPE_ICON) continue;
+    const auto* icon = reinterpret_cast<const ELEMENT_ICON*>(elements[i]);
+    std::string shown, missing;
+    for (UINT32 v = 0; v < icon->icon_count && v < 64; ++v) {
+      const auto picture = icon_picture(*icon, v);
+      if (!picture) continue;
+      std::string& list = carried(*picture) ? shown : missing;
+      list += fmt("%s%u %s picture %d", list.empty() ? "" : ", ", v, carried(*picture) ? "shows" : "picks", *picture);
+    }
+    if (missing.empty()) continue;
+    std::string note = fmt("element %zu (icon, var %s): ", i + 1, var(icon->source_var).c_str());
+    note += (shown.empty() ? std::string("no value shows a picture") : "value " + shown) + "; value " + missing +
+            ", which the module does not carry: nothing is drawn over what lies beneath.";
+    if (shown.rfind("0 shows ", 0) == 0 && icon->source_var.id != 0)
+      note += fmt(" Token %u reads 0 until something sets it (the cruise state leaves it at 0), so picture %d shows "
+                  "from the first update: a light whose picture is its lit face is lit until the value turns 1.",
+                  icon->source_var.id, elements[i]->resource_id);
+    notes.push_back(note);
+  }
+  if (notes.empty()) return;
+  out << "\nnotes\n";
+  // Each note a paragraph, wrapped to be read in a terminal.
+  for (const std::string& n : notes) {
+    std::string line = " ";
+    for (std::size_t at = 0; at < n.size();) {
+      const std::size_t end = std::min(n.find(' ', at), n.size());
+      if (line.size() > 2 && line.size() + end - at > 100) out << line << "\n", line = "   ";
+      line += ' ';
+      line.append(n, at, end - at);
+      at = end + 1;
+    }
+    out << line << "\n";
+  }
+}
+
 } // namespace
 
 std::string image_flag_names(UINT32 flags) {
@@ -196,6 +239,8 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
                fmt("0x%08X %s", e->image_flags, image_flag_names(e->image_flags).c_str()).c_str(), failures.c_str(),
                std::visit(Details{}, element_view(e)).c_str());
   }
+
+  print_icon_notes(module, elements, out);
 
   out << "\nmouse rectangles (box: relative to the parent; covers: the gauge pixels a child takes clicks in)\n";
   out << fmt("  %-3s %-14s %-22s %-11s %-5s %-24s %-6s %-9s %s\n", "#", "type", "box", "cursor", "help", "mouse_flags",

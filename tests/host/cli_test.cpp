@@ -62,6 +62,13 @@ TEST(Cli, InspectByNameListsTheGaugeVariablesInRefreshOrder) {
   for (std::size_t at = r.output.find("FLOAT64"); at != std::string::npos; at = r.output.find("FLOAT64", at + 1)) ++rows;
   EXPECT_EQ(rows, 19u) << "twenty records, one of them token 0";
   expect_lines(run("inspect engine_2_start" + gauges), {"binds \"apu\" (initialize_var_by_name) at pre-initialize"});
+  // An icon whose picture for 1 is missing says which value shows what: the stall light is lit at 0.
+  expect_lines(
+      run("inspect stall_warning" + gauges),
+      {"\nnotes\n  element 2 (icon, var 67 stall_warning): value 0 shows picture 4352; value 1 picks picture 4353,\n",
+       "so picture 4352 shows from the first update"});
+  EXPECT_EQ(run("inspect beacon_light_switch" + gauges).output.find("\nnotes\n"), std::string::npos)
+      << "both pictures there: nothing to note";
   // A module name in any letter case, as panel.cfg names it.
   EXPECT_EQ(run("inspect PFD" + gauges).output, r.output);
   expect_lines(run("inspect seat_belts_switch" + gauges), {"registers \"seatbelts\", type 19 (32-bit integer), at pre-install"});
