@@ -127,6 +127,7 @@ void Panel::service(GaugeInstance& g, SINT32 service_id) {
 void Panel::install(GaugeInstance& g) {
   ActiveServices active(*this);
   current_ = &g;
+  g.bound.clear();
   // The host supplies the text buffer of every string element.
   g.text_buffers.assign(g.elements.size(), nullptr);
   for (std::size_t i = 0; i < g.elements.size(); ++i) {
@@ -331,6 +332,7 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
   outcome.gauge = g.id;
   const MOUSERECT* rects = g.gauge().mouse_rect;
   outcome.rect = child_rect_at(rects, g, outcome.gauge_x, outcome.gauge_y, MOUSE_LEFTSINGLE);
+  for (const auto& [name, storage] : g.bound) outcome.bound.emplace_back(name, sim_.value_at(storage));
   if (outcome.rect >= 0) {
     MOUSERECT& r = g.gauge().mouse_rect[outcome.rect];
     outcome.cursor = r.cursor;
@@ -467,6 +469,11 @@ void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
   NamedVariable* named = sim_.find_named(n);
   var->var_ptr = named ? named->storage : nullptr;
   if (named) var->var_type = named->type;
+  if (current_) {
+    auto& bound = current_->bound;
+    std::erase_if(bound, [&](const auto& b) { return b.first == n; });
+    bound.emplace_back(n, var->var_ptr);
+  }
   record_call(InitializeCall{n, named != nullptr});
 }
 

@@ -63,6 +63,8 @@ struct GaugeInstance {
   bool installed = false;
   std::string failure; // the crash that stopped it; empty while it runs
   int lookups = 0;     // lookup_var calls in the current update
+  // The named variables it bound (initialize_var_by_name) and the storage each was given, null when none.
+  std::vector<std::pair<std::string, void*>> bound;
 
   GAUGEHDR& gauge() const { return module->gauge(); }
   int drawn_width() const { return placement.width > 0 ? placement.width : width; }
@@ -80,6 +82,9 @@ struct ClickOutcome {
   int rect = -1; // index in the gauge's mouse-rectangle list; -1: none
   SINT32 cursor = CURSOR_NONE;
   SINT32 result = 0;
+  // The named variables the gauge has bound, with what their storage held as
+  // the click came: what its mouse function reads there (nullopt: no storage).
+  std::vector<std::pair<std::string, std::optional<std::int32_t>>> bound;
 };
 
 // What happened in one update, and before it since the last one.

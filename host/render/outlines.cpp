@@ -1,6 +1,8 @@
 #include "outlines.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace kestrin::render {
 
@@ -36,10 +38,12 @@ Rect on_panel(const PlacedGauge& g, const Rect& r) {
   return {fx(r.x0), fy(r.y0), cx(r.x1), cy(r.y1)};
 }
 
+int label_width(Face* face, const std::string& text) { return face ? face->advance(text, kLabelHeight) + 2 : 0; }
+
 // A label on a dark backing at (x, y), moved down past the labels already placed so none hides another.
 void label(Image& panel, Face* face, const std::string& text, int x, int y, Pixel colour, std::vector<Rect>& placed) {
   if (face == nullptr) return;
-  Rect r = Rect::sized(x, y, face->advance(text, kLabelHeight) + 2, kLabelHeight);
+  Rect r = Rect::sized(x, y, label_width(face, text), kLabelHeight);
   for (bool moved = true; moved;) {
     moved = false;
     for (const Rect& other : placed)
@@ -66,7 +70,38 @@ const char* cursor_label(SINT32 cursor) {
   return "other";
 }
 
+// Chain numbers as runs: 1, 2, 3, 7, 8 reads "1-3,7,8".
+std::string chain_numbers(const std::vector<std::size_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (!text.empty()) text += ',';
+    text += std::to_string(numbers[i]);
+    if (j > i) {
+      text += j >= i + 2 ? '-' : ',';
+      text += std::to_string(numbers[j]);
+    }
+    i = j + 1;
+  }
+  return text;
+}
+
 } // namespace
+
+std::vector<OutlineColour> outline_legend() {
+  std::vector<OutlineColour> legend;
+  // Every kind of the table, in its order, with the colour its frames are drawn in.
+  std::apply(
+      [&](const auto&... kinds) {
+        (legend.push_back(
+             {kinds.row.name, KindColour{}(static_cast<const typename std::decay_t<decltype(kinds)>::record*>(nullptr))}),
+         ...);
+      },
+      kElementKinds);
+  legend.push_back({"mouse rectangle", kMouseColour});
+  return legend;
+}
 
 std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height) {
   std::vector<MouseArea> areas;
@@ -88,7 +123,14 @@ std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width
 
 void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
   const Target t{&panel, 0, 0, panel.bounds()};
-  std::vector<Rect> labels;
+  // Frames that start at one corner (sprites larger than the gauge, strings one under another) share a label,
+  // in the colour of the first of them.
+  struct Corner {
+    std::vector<std::size_t> numbers;
+    Pixel colour;
+  };
+  std::map<std::pair<int, int>, Corner> corners;
+  std::vector<std::pair<int, int>> order;
   for (std::size_t i = 0; i < g.view.elements.size(); ++i) {
     const auto bounds = element_bounds(g.view, i);
     if (!bounds || bounds->empty()) continue;
@@ -97,7 +139,14 @@ void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
     const Pixel colour = hidden ? dimmed(kind) : kind;
     const Rect r = on_panel(g, *bounds).intersect(g.rect);
     draw_frame(t, r, colour);
-    label(panel, face, std::to_string(i + 1), r.x0 + 1, r.y0 + 1, colour, labels);
+    auto [corner, added] = corners.try_emplace({r.x0, r.y0}, Corner{{}, colour});
+    if (added) order.push_back({r.x0, r.y0});
+    corner->second.numbers.push_back(i + 1);
+  }
+  std::vector<Rect> labels;
+  for (const auto& at : order) {
+    const Corner& c = corners[at];
+    label(panel, face, chain_numbers(c.numbers), at.first + 1, at.second + 1, c.colour, labels);
   }
 }
 
@@ -107,7 +156,17 @@ void draw_mouse_outlines(Image& panel, const PlacedGauge& g, Face* face) {
   for (const MouseArea& a : child_mouse_areas(g.view.mouse_rects, g.view.width, g.view.height)) {
     const Rect r = on_panel(g, a.rect);
     draw_frame(t, r, kMouseColour);
-    label(panel, face, cursor_label(a.cursor), r.x0 + 1, r.y0 + 1, kMouseColour, labels);
+    const std::string text = cursor_label(a.cursor);
+    const int width = label_width(face, text);
+    if (width + 2 <= r.width() && kLabelHeight + 2 <= r.height()) {
+      label(panel, face, text, r.x0 + 1, r.y0 + 1, kMouseColour, labels);
+      continue;
+    }
+    // Too small to hold its label: the label goes outside the gauge, above a rectangle that starts in the gauge's
+    // upper half (below one wholly in its lower half, or where there is no room above), centred on it.
+    const int x = (r.x0 + r.x1) / 2 - width / 2;
+    const bool above = 2 * r.y0 < g.rect.y0 + g.rect.y1 && g.rect.y0 - kLabelHeight - 1 >= 0;
+    label(panel, face, text, x, above ? g.rect.y0 - kLabelHeight - 1 : g.rect.y1 + 1, kMouseColour, labels);
   }
 }
 

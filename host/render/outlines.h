@@ -1,6 +1,8 @@
 // Outlines for gauge authors, drawn over the panel: each element's bounds
-// with its chain number (hidden elements dimmed), and each child mouse
-// rectangle with the cursor it shows.
+// with its chain number (hidden elements dimmed; elements whose frames start
+// at one corner share one label, "1-3,7"), and each child mouse rectangle
+// with the cursor it shows, the label outside the gauge, above or below the
+// rectangle, where the rectangle is too small to hold it.
 #pragma once
 
 #include "image.h"
@@ -18,5 +20,12 @@ struct MouseArea {
   SINT32 cursor;
 };
 std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height);
+
+// What the outline colours mean, for a legend: each element kind's, then the mouse rectangles'.
+struct OutlineColour {
+  const char* meaning; // "needle", "mouse rectangle"
+  Pixel colour;
+};
+std::vector<OutlineColour> outline_legend();
 
 } // namespace kestrin::render

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "demo_flight.h"
+#include "render/outlines.h"
 #include "request.h"
 #include "script/live_step_rules.h"
 #include "sim/key_effects.h"
@@ -65,6 +67,33 @@ LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_
   run_steps(*panel_, config_.initial_steps, handlers(ignored));
   for (const auto& [token, value] : sim_.tokens()) sent_tokens_[token] = value;
   for (const auto& [name, v] : sim_.named()) sent_named_[name] = sim_.named_value(name).value_or(0);
+}
+
+std::vector<Json> LivePanel::reset() {
+  // The old panel goes first: its gauges killed and its modules unloaded, so
+  // the modules load again with their module state as it starts, never
+  // shared with a copy still loaded.
+  update_base_ = update_count();
+  renderers_.clear();
+  panel_.reset();
+  sim_ = Sim();
+  panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
+  reload_problems_.clear();
+  try {
+    config_.load_panel(*panel_);
+  } catch (const std::exception& e) {
+    reload_problems_.push_back(std::string("the panel could not be built again: ") + e.what());
+  }
+  std::erase_if(pictures_, [&](const auto& p) { return !panel_->find_gauge(p.first); });
+  remake_renderers();
+  tables_.clear();
+  source_ = FlightSource::steps;
+  flight_time_ = 0;
+  replay_playing_ = false;
+  // Every page learns of it; the updates of the start steps carry what changed since the last event.
+  std::vector<Json> events{{{"reset", true}}};
+  run_steps(*panel_, config_.initial_steps, handlers(events));
+  return events;
 }
 
 LivePanel::~LivePanel() = default;
@@ -135,7 +164,7 @@ Json LivePanel::update_event(const UpdateRecord& record) {
   std::vector<std::string> changed;
   draw_and_compare(changed);
 
-  Json event = {{"update", record.update}, {"tick", json_number(record.tick)}};
+  Json event = {{"update", update_base_ + record.update}, {"tick", json_number(record.tick)}};
   Json changes = Json::object();
   for (const std::string& id : changed) changes[id] = pictures_[id].version;
   event["changed"] = changes;
@@ -160,9 +189,16 @@ Json LivePanel::update_event(const UpdateRecord& record) {
   event["sent"] = sent;
   event["sounds"] = sounds;
   Json clicks = Json::array();
-  for (const ClickOutcome& c : record.clicks)
-    clicks.push_back({{"gauge", c.gauge}, {"x", json_number(c.gauge_x)}, {"y", json_number(c.gauge_y)}, {"rect", c.rect},
-                      {"cursor", cursor_name(c.cursor)}});
+  for (const ClickOutcome& c : record.clicks) {
+    Json bound = Json::object();
+    for (const auto& [name, value] : c.bound) bound[name] = value ? Json(*value) : Json(nullptr);
+    clicks.push_back({{"gauge", c.gauge},
+                      {"x", json_number(c.gauge_x)},
+                      {"y", json_number(c.gauge_y)},
+                      {"rect", c.rect},
+                      {"cursor", cursor_name(c.cursor)},
+                      {"named", bound}});
+  }
   event["clicks"] = clicks;
   // What moved since the last event: host variables (the tick aside) and named variables.
   Json variables = Json::object();
@@ -173,6 +209,10 @@ Json LivePanel::update_event(const UpdateRecord& record) {
     sent_tokens_[token] = value;
     variables[token_label(token)] = json_number(value);
   }
+  // A token the flight state no longer holds (a reset starts from a fresh one) reads as it does now.
+  for (auto& [token, value] : sent_tokens_)
+    if (!sim_.tokens().count(token) && value != sim_.token(token))
+      value = sim_.token(token), variables[token_label(token)] = json_number(value);
   event["variables"] = variables;
   Json named = Json::object();
   std::set<std::string> present;
@@ -210,16 +250,20 @@ std::optional<Json> LivePanel::tick() {
 
 Json LivePanel::update_now() { return run_update(); }
 
-void LivePanel::control(const Controls& c) {
+std::vector<Json> LivePanel::control(const Controls& c) {
   // What could be refused is checked before anything changes.
   if (c.rate && !(std::isfinite(*c.rate) && *c.rate >= kSlowestRate && *c.rate <= kFastestRate))
     throw RequestError(400, "the rate is from 1 to 60 updates a second");
-  const FlightSource flight = c.flight.value_or(source_);
+  const bool reset_first = c.reset.value_or(false);
+  // A reset flies by steps again.
+  const FlightSource flight = c.flight.value_or(reset_first ? FlightSource::steps : source_);
   if (flight == FlightSource::replay && timeline_.moments.empty()) throw RequestError(409, "no timeline is loaded");
   if ((c.replay_playing || c.replay_position) && flight != FlightSource::replay)
     throw RequestError(409, "no timeline is being replayed");
   if (c.replay_position && !std::isfinite(*c.replay_position))
     throw RequestError(400, "the position is a number of seconds");
+  std::vector<Json> events;
+  if (reset_first) events = reset();
   if (c.rate) rate_ = *c.rate;
   if (c.flight) {
     if (*c.flight != source_) flight_time_ = 0;
@@ -231,6 +275,7 @@ void LivePanel::control(const Controls& c) {
   if (c.paused) paused_ = *c.paused;
   if (c.outline_elements || c.outline_mouse)
     set_overlays(c.outline_elements.value_or(outline_elements_), c.outline_mouse.value_or(outline_mouse_));
+  return events;
 }
 
 void LivePanel::set_overlays(bool elements, bool mouse) {
@@ -269,7 +314,8 @@ Json LivePanel::variables_json() const {
   std::set<UINT32> named_tokens;
   for (const TokenName& n : token_names()) {
     named_tokens.insert(n.token);
-    variables[std::string(n.name)] = {{"token", n.token}, {"value", json_number(sim_.token(n.token))}, {"meaning", n.meaning}};
+    variables[std::string(n.name)] = {
+        {"token", n.token}, {"value", json_number(sim_.token(n.token))}, {"meaning", n.meaning}};
   }
   for (const auto& [token, value] : sim_.tokens())
     if (!named_tokens.count(token)) variables[std::to_string(token)] = {{"token", token}, {"value", json_number(value)}};
@@ -277,10 +323,17 @@ Json LivePanel::variables_json() const {
 }
 
 Json LivePanel::state() const {
-  Json s = {{"update", panel_->update_count()}, {"rate", rate_}, {"paused", paused_}};
+  Json s = {{"update", update_count()}, {"rate", rate_}, {"paused", paused_}};
   s["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_},
                  {"duration", source_ == FlightSource::replay ? timeline_.duration() : kDemoFlightSeconds}};
-  s["overlays"] = {{"elements", outline_elements_}, {"mouse", outline_mouse_}};
+  Json legend = Json::array();
+  for (const render::OutlineColour& c : render::outline_legend()) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", render::red(c.colour), render::green(c.colour),
+                  render::blue(c.colour));
+    legend.push_back({{"meaning", c.meaning}, {"colour", colour}});
+  }
+  s["overlays"] = {{"elements", outline_elements_}, {"mouse", outline_mouse_}, {"legend", legend}};
   s["variables"] = variables_json();
   Json named = Json::object();
   for (const auto& [name, v] : sim_.named())
@@ -289,7 +342,9 @@ Json LivePanel::state() const {
   Json windows = Json::array();
   for (std::size_t w = 0; w < panel_->windows().size(); ++w) {
     const auto [width, height] = panel_->window_size(static_cast<int>(w));
-    windows.push_back({{"index", w}, {"name", panel_->windows()[w].name}, {"width", width}, {"height", height}});
+    const PanelWindow& window = panel_->windows()[w];
+    windows.push_back(
+        {{"index", w}, {"name", window.name}, {"title", window.title}, {"width", width}, {"height", height}});
   }
   s["windows"] = windows;
   Json gauges = Json::array();
@@ -364,10 +419,17 @@ Json LivePanel::inspect(const std::string& name) const {
                        {"height", r.relative_box.size_y}, {"cursor", cursor_name(r.cursor)}, {"flags", r.mouse_flags}});
     }
   auto r = reloads_.find(g->id);
-  return {{"id", g->id},       {"module", g->module->name()}, {"file", g->module->path().filename().string()},
-          {"window", g->window}, {"width", g->width},          {"height", g->height},
-          {"update", panel_->update_count()}, {"reloads", r != reloads_.end() ? r->second : 0},
-          {"elements", elements}, {"variable_table", table},   {"mouse", mouse}};
+  return {{"id", g->id},
+          {"module", g->module->name()},
+          {"file", g->module->path().filename().string()},
+          {"window", g->window},
+          {"width", g->width},
+          {"height", g->height},
+          {"update", update_count()},
+          {"reloads", r != reloads_.end() ? r->second : 0},
+          {"elements", elements},
+          {"variable_table", table},
+          {"mouse", mouse}};
 }
 
 int LivePanel::window_named(const std::string& which) const {
@@ -389,9 +451,9 @@ const std::string& LivePanel::window_png(int window) {
   }
   auto& png = window_pngs_[window];
   auto& made_at = window_png_update_[window];
-  if (png.empty() || made_at != panel_->update_count()) {
+  if (png.empty() || made_at != update_count()) {
     png = render::encode_png(it->second->image());
-    made_at = panel_->update_count();
+    made_at = update_count();
   }
   return png;
 }

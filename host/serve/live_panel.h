@@ -47,7 +47,7 @@ enum class FlightSource { steps, demo, replay };
 
 // The page's controls (POST /api/control); those not given stay as they are.
 struct Controls {
-  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing;
+  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing, reset;
   std::optional<double> rate, replay_position;
   std::optional<FlightSource> flight;
 };
@@ -62,6 +62,13 @@ public:
   // One update whatever the pause: the event it makes.
   Json update_now();
 
+  // Back to the start state without leaving serve: the panel built again
+  // from its modules' files (each loaded anew, as at start), a fresh flight
+  // state, the start steps (cruise, the scenario, --set ...) run, flying by
+  // steps. Update numbers run on. The events to push: a reset marker, then
+  // the start steps' updates.
+  std::vector<Json> reset();
+
   // Applies steps after checking all of them: on a RequestError nothing has changed.
   // Returns the events of the updates the steps ran.
   std::vector<Json> apply(const std::vector<Step>& steps);
@@ -69,7 +76,8 @@ public:
   // Applies the page's controls after checking all of them: on a
   // RequestError nothing has changed. A step control is the caller's to run
   // (update_now), after the others.
-  void control(const Controls& controls);
+  // A reset comes first; the events to push are its own.
+  std::vector<Json> control(const Controls& controls);
   bool paused() const { return paused_; }
   double rate() const { return rate_; }
   void load_timeline(const std::string& text); // throws RequestError; starts replay at 0, playing
@@ -89,7 +97,7 @@ public:
   std::vector<Json> check_modules();
 
   // For measuring: how long the last update, its drawing and encodes took.
-  int update_count() const { return panel_->update_count(); }
+  int update_count() const { return update_base_ + panel_->update_count(); }
 
 private:
   struct Picture {
@@ -123,8 +131,9 @@ private:
 
   CrashContainment containment_; // before the panel: its first load is contained too
   LivePanelConfig config_;
-  Sim sim_;
+  Sim sim_; // declared first: it outlives the panel that reads it
   std::unique_ptr<Panel> panel_;
+  int update_base_ = 0;                                             // updates run before the last reset
   std::map<int, std::unique_ptr<render::PanelRenderer>> renderers_; // by window
   std::map<int, std::string> window_pngs_;
   std::map<int, int> window_png_update_;

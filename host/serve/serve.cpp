@@ -65,6 +65,7 @@ Controls parse_controls(const std::string& body) {
   for (auto& [key, v] : doc.items()) {
     if (key == "paused") c.paused = flag(v, "paused");
     else if (key == "step") c.step = flag(v, "step");
+    else if (key == "reset") c.reset = flag(v, "reset");
     else if (key == "rate") c.rate = num(v, "rate");
     else if (key == "elements") c.outline_elements = flag(v, "elements");
     else if (key == "mouse") c.outline_mouse = flag(v, "mouse");
@@ -186,7 +187,7 @@ private:
     if (p == "/api/control") {
       only(post);
       const Controls c = parse_controls(r.body);
-      panel_.control(c);
+      for (const Json& e : panel_.control(c)) publish(e);
       if (c.step && *c.step) publish(panel_.update_now());
       return json_reply(panel_.state());
     }

@@ -57,6 +57,16 @@ std::optional<std::int32_t> Sim::named_value(const std::string& name) const {
   return value;
 }
 
+std::optional<std::int32_t> Sim::value_at(const void* storage) const {
+  bool alive = false;
+  for (const auto& [name, v] : named_) alive = alive || (storage != nullptr && v.storage == storage);
+  for (const auto& [name, kept] : workbench_storage_) alive = alive || kept.get() == storage;
+  if (!alive) return std::nullopt;
+  std::int32_t value;
+  std::memcpy(&value, storage, sizeof value);
+  return value;
+}
+
 bool Sim::set_named(const std::string& name, std::int32_t value) {
   NamedVariable* v = find_named(name);
   if (v == nullptr || v->storage == nullptr) return false;

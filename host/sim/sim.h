@@ -58,6 +58,9 @@ public:
   // A named variable the workbench owns, created if nobody registered it.
   void own_named(const std::string& name, std::int32_t value);
   std::optional<std::int32_t> named_value(const std::string& name) const;
+  // What a storage a gauge was given for a name holds now, as long as that
+  // storage lives: a registered name's, or the workbench's own; else nullopt.
+  std::optional<std::int32_t> value_at(const void* storage) const;
   bool set_named(const std::string& name, std::int32_t value);
 
   void queue_key_event(UINT32 event, UINT32 value);

@@ -3,6 +3,8 @@
 // kept, while one that does not load leaves the old module running. No
 // module is fatal to it: one that crashes stops its own gauges, shown as
 // failed, while the rest of the panel runs on, until a good build returns.
+// A click says what the named variables the gauge bound held; a reset goes
+// back to the start state, the modules loaded anew.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -287,6 +289,79 @@ TEST(LivePanel, AModuleRemovedIsSaidOnceAndItsLoadedModuleRunsOn) {
   ASSERT_EQ(back.size(), 1u) << back.dump();
   EXPECT_TRUE(back[0].contains("reload")) << back.dump();
   EXPECT_TRUE(live.state()["reload_problems"].empty());
+}
+
+// The engine 1 start button, which binds "apu", beside the beacon switch, which binds nothing.
+LivePanelConfig start_and_beacon() {
+  LivePanelConfig c;
+  c.gauges_dir = KESTRIN_TEST_GAUGE_DIR;
+  c.load_panel = [](Panel& panel) { panel.add_gauges_in_a_row({"engine_1_start", "beacon_light_switch"}); };
+  c.initial_steps = {SetStep{kBank, 5}, UpdateStep{1}};
+  return c;
+}
+
+constexpr UINT32 kStarter = 66300;
+
+Controls paused() {
+  Controls c;
+  c.paused = true;
+  return c;
+}
+
+bool sent(const Json& event, UINT32 key_event) {
+  for (const Json& s : event["sent"])
+    if (s["event"] == key_event) return true;
+  return false;
+}
+
+TEST(LivePanel, AClickSaysWhatTheNamedVariablesTheGaugeBoundHeld) {
+  LivePanel live(start_and_beacon());
+  live.control(paused());
+  struct Case {
+    const char* gauge;
+    std::int32_t apu;
+    Json named;
+  };
+  const Case cases[] = {
+      {"gauge00", 0, {{"apu", 0}}}, // why a click on the start button arms nothing
+      {"gauge00", 2, {{"apu", 2}}},
+      {"gauge01", 2, Json::object()}, // the beacon switch binds no name
+  };
+  for (const Case& c : cases) {
+    const auto events = live.apply({NamedStep{"apu", c.apu}, ClickStep{c.gauge, 12, 12}, UpdateStep{1}});
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]["clicks"].size(), 1u) << events[0].dump();
+    EXPECT_EQ(events[0]["clicks"][0]["named"], c.named) << c.gauge << " with apu " << c.apu;
+  }
+}
+
+TEST(LivePanel, AResetGoesBackToTheStartStateWithTheModulesLoadedAnew) {
+  LivePanel live(start_and_beacon());
+  live.control(paused());
+  // An armed start, the beacon on, another bank, the demo flying.
+  live.apply({NamedStep{"apu", 2}, ClickStep{"gauge00", 12, 12}, ClickStep{"gauge01", 5, 10}, SetStep{kBank, 30},
+              UpdateStep{3}});
+  Controls demo;
+  demo.flight = FlightSource::demo;
+  live.control(demo);
+  const Json armed = live.update_now();
+  ASSERT_TRUE(sent(armed, kStarter)) << armed.dump();
+  const int before = live.update_count();
+
+  const std::vector<Json> events = live.reset();
+  ASSERT_EQ(events.size(), 2u) << "the marker and the start steps' update";
+  EXPECT_EQ(events[0], Json({{"reset", true}}));
+  EXPECT_EQ(events[1]["update"], before + 1) << "update numbers run on";
+  EXPECT_EQ(events[1]["variables"]["bank"], 5.0) << "what the reset changed goes to every page";
+  EXPECT_EQ(events[1]["variables"]["beacon_lights"], 0.0);
+  const Json s = live.state();
+  EXPECT_EQ(s["variables"]["bank"]["value"], 5.0);
+  EXPECT_EQ(s["variables"]["beacon_lights"]["value"], 0.0);
+  EXPECT_EQ(s["variables"]["engine_1_start_progress"]["value"], 0.0);
+  EXPECT_EQ(s["named"]["apu"]["value"], 0);
+  EXPECT_EQ(s["flight"]["source"], "steps");
+  EXPECT_EQ(s["paused"], true) << "the page's own controls stay";
+  EXPECT_FALSE(sent(live.update_now(), kStarter)) << "the start button's module state is its start state again";
 }
 
 } // namespace
