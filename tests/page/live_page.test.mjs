@@ -1,9 +1,12 @@
 // The live panel page end to end: the workbench serves a copy of the gauges
 // folder on a free port, headless Chromium (Debian's, driven by
 // playwright-core) opens the page, clicks gauges as a gauge author would and
-// watches the pictures and the log follow; a module file replaced in the
-// folder is reloaded, and one that crashes is shown stopped while the rest
-// runs on. The page as it ends is saved as live_page.png.
+// watches the pictures and the log follow; the controls follow the state
+// whatever order the replies and the event stream arrive in; a reset goes
+// back to the start state; a module file replaced in the folder is
+// reloaded, and one that crashes is shown stopped while the rest runs on; at
+// 1280 x 720 the inspector comes into view. The page as it ends is saved as
+// live_page.png.
 //
 //   KESTRIN_PANEL     the workbench program
 //   KESTRIN_GAUGES    the modules to serve (copied first: the test replaces files)
@@ -143,6 +146,10 @@ test("hovering a child mouse rectangle shows its cursor", async () => {
 });
 
 test('with "apu" at 2 a click on engine 1 start lights it and the starter events appear in the log', async () => {
+  // With "apu" at 0 the click arms nothing, and its log line says what the button read.
+  await clickGauge("engine_1_start", 12, 12);
+  await eventually("the click with apu = 0 in the log", async () =>
+    new RegExp(`click ${gauges.find((x) => x.module === "engine_1_start").id} at [\\d.]+,[\\d.]+ → mouse rectangle 1 \\(hand\\) · bound apu = 0`).test(await logText()));
   const named = page.locator('input[data-named="apu"]');
   await named.fill("2");
   await named.press("Enter");
@@ -185,6 +192,100 @@ test("steps the server refuses change nothing", async () => {
     assert.ok(!text.trim().includes("\n") && typeof JSON.parse(text).error === "string", `${what}: one-line JSON error`);
   }
   assert.equal((await state()).variables.bank.value, bank);
+});
+
+// Every control against /api/state: the values shown once the page has shown the server's update.
+async function expectControlsMatchTheState(when) {
+  const s = await state();
+  await eventually(`${when}: the page at update ${s.update}`, async () => Number(await page.locator("#update").innerText()) === s.update);
+  const shown = await page.evaluate(() => ({
+    numbers: Object.fromEntries([...document.querySelectorAll("input[type=number][data-value]")].map((i) => [i.dataset.value, [Number(i.value), Number(i.step)]])),
+    flags: Object.fromEntries([...document.querySelectorAll("input[type=checkbox][data-var]")].map((i) => [i.dataset.var, i.checked])),
+    named: Object.fromEntries([...document.querySelectorAll("input[data-named]")].map((i) => [i.dataset.named, Number(i.value)])),
+  }));
+  const wrong = [];
+  for (const [name, v] of Object.entries(s.variables)) {
+    if (name in shown.numbers) {
+      const [value, step] = shown.numbers[name];
+      if (!(Math.abs(value - v.value) <= step / 2 + 1e-9)) wrong.push(`${name} shows ${value}, the state holds ${v.value}`);
+    } else if (name in shown.flags && shown.flags[name] !== (v.value !== 0)) wrong.push(`${name} shows ${shown.flags[name]}, the state holds ${v.value}`);
+  }
+  for (const [name, v] of Object.entries(s.named))
+    if (shown.named[name] !== v.value) wrong.push(`named ${name} shows ${shown.named[name]}, the state holds ${v.value}`);
+  assert.ok(Object.keys(shown.numbers).length > 20 && Object.keys(shown.flags).length > 10, "the controls are there");
+  assert.deepEqual(wrong, [], when);
+  return s;
+}
+
+test("every control follows the state after the demo starts and after a reset, however late the replies come", async () => {
+  // Control replies held back, so the event stream's updates arrive before them: the order that showed stale values.
+  await page.route("**/api/control", async (route) => {
+    const response = await route.fetch();
+    await new Promise((r) => setTimeout(r, 700));
+    await route.fulfill({ response });
+  });
+  try {
+    await page.locator("#demo").click();
+    await eventually("the demo flying", async () => (await state()).flight.source === "demo");
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.locator("#run").click(); // pause where it is
+    await eventually("paused", async () => (await state()).paused);
+    const flown = await expectControlsMatchTheState("in the demo");
+    assert.equal(flown.variables.selected_heading.value, 180, "the demo's selected heading");
+
+    await page.locator("#reset").click();
+    await eventually("flying by steps again", async () => (await state()).flight.source === "steps");
+    const start = await expectControlsMatchTheState("after the reset");
+    assert.equal(start.variables.selected_heading.value, 100, "the cruise state's selected heading");
+    assert.equal(start.variables.autopilot_engaged.value, 1);
+    assert.ok(start.update > flown.update, "update numbers run on");
+    await eventually("the reset in the log", async () => (await logText()).includes("reset to the start state"));
+  } finally {
+    await page.unroute("**/api/control");
+    if ((await state()).paused) await page.locator("#run").click();
+    await eventually("running", async () => !(await state()).paused);
+  }
+});
+
+test("at 1280 x 720 the header holds one row, a shift-click brings the inspector into view and a banner moves nothing", async () => {
+  const small = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  try {
+    small.on("pageerror", (e) => assert.fail(`the page threw: ${e.message}`));
+    await small.goto(base);
+    await small.waitForSelector("body[data-ready]", { timeout: 20000 });
+    const header = async () => (await small.locator("header").boundingBox()).height;
+    const oneRow = await header();
+    await small.locator("#demo").click(); // the flight time appears in the header
+    await eventually("the demo flying", async () => (await small.locator("#demo").innerText()) === "Stop demo");
+    assert.equal(await header(), oneRow, "the header keeps its height");
+    assert.ok(oneRow < 50, `the header is one row (${oneRow} pixels)`);
+    await small.locator("#demo").click();
+    assert.equal(await small.locator("#window option").first().innerText(), "Main Panel", "windows by their titles");
+
+    const pfd = gauges.find((g) => g.module === "pfd");
+    const box = await small.locator("#panel").boundingBox();
+    const scale = box.width / (await state()).windows[0].width;
+    await small.keyboard.down("Shift");
+    await small.mouse.click(box.x + (pfd.x + 100) * scale, box.y + (pfd.y + 100) * scale);
+    await small.keyboard.up("Shift");
+    await eventually("the inspector filled", async () => (await small.locator("#inspect-body .pane.mouse table").count()) === 1);
+    await eventually("the inspector in view", async () => {
+      const [inspector, mouse] = [await small.locator("#inspector").boundingBox(), await small.locator("#inspect-body .pane.mouse").boundingBox()];
+      return inspector.y >= oneRow && mouse.y + mouse.height <= 720;
+    });
+    assert.ok((await small.locator("#inspect-summary").innerText()).includes(`${suffix.slice(1)}`), "the file name in its own case");
+
+    const before = await small.locator("#panel").boundingBox();
+    await small.evaluate(() => window.scrollTo(0, 0));
+    const top = await small.locator("#panel").boundingBox();
+    await small.locator("#rate").fill("0");
+    await small.locator("#rate").press("Enter");
+    await eventually("the refusal in the banner", async () => small.locator("#banner").isVisible());
+    assert.deepEqual(await small.locator("#panel").boundingBox(), top, "the banner lies over the page");
+    assert.ok(before, "the panel was there");
+  } finally {
+    await small.close();
+  }
 });
 
 test("replacing a module file reloads it; a file that does not load leaves the old one running", async () => {
@@ -278,6 +379,9 @@ test("a flight recorded on the page saves as a timeline that replays", async () 
 
 test("the page as a gauge author leaves it, and Ctrl-C stops the workbench cleanly", async () => {
   await page.locator("#outline-mouse").check();
+  await page.locator("#outline-elements").check();
+  await eventually("the legend of the outline colours", async () =>
+    (await page.locator("#legend").isVisible()) && /mouse rectangle[\s\S]*needle|needle[\s\S]*mouse rectangle/.test(await page.locator("#legend").innerText()));
   await page.locator("#inspect-gauge").selectOption({ label: gauges.find((g) => g.module === "pfd").id + " · pfd" });
   await eventually("the inspector", async () => (await page.locator("#inspect-body table").count()) > 0);
   await page.screenshot({ path: path.join(artifacts, "live_page.png"), fullPage: true });

@@ -26,6 +26,8 @@ const CURSORS = { hand: "pointer", up_arrow: "n-resize", down_arrow: "s-resize",
 
 const $ = (id) => document.getElementById(id);
 let state = null;         // the last /api/state
+let shownUpdate = -1;     // the update whose values the controls show
+let stateUpdate = -1;     // the update of the last /api/state shown: events up to it are in it
 let windowIndex = 0;
 const gaugeImages = new Map(); // gauge id -> {img, version, loading, wanted}
 const controls = new Map();    // variable name -> {row, range, number, check, token}
@@ -228,7 +230,7 @@ function onPanelClick(ev) {
   if (!g) return;
   // The gauge's own pixels: a gauge drawn at another size is scaled back.
   const x = ((p.x - g.x) * g.gauge_width) / g.width, y = ((p.y - g.y) * g.gauge_height) / g.height;
-  if (ev.shiftKey) return inspect(g.id);
+  if (ev.shiftKey) return inspect(g.id, true);
   step({ click: { gauge: g.id, x: +x.toFixed(2), y: +y.toFixed(2) } });
 }
 
@@ -280,9 +282,13 @@ function log(update, cls, text) {
 }
 
 function logEvent(e) {
-  for (const c of e.clicks || [])
+  for (const c of e.clicks || []) {
+    // The named variables the gauge bound, as its mouse function found them: why a click did or did not act.
+    const named = Object.entries(c.named || {}).map(([n, v]) => `${n} = ${v === null ? "(no storage)" : v}`).join(", ");
     log(e.update - 1, "click", `click ${c.gauge || "(no gauge)"} at ${format(c.x)},${format(c.y)}` +
-      (c.rect >= 0 ? ` → mouse rectangle ${c.rect} (${c.cursor})` : " → no mouse rectangle"));
+      (c.rect >= 0 ? ` → mouse rectangle ${c.rect} (${c.cursor})` : " → no mouse rectangle") +
+      (named ? ` · bound ${named}` : ""));
+  }
   for (const k of e.events || []) {
     const changes = Object.entries(k.changes).map(([n, v]) => `${n}=${format(v)}`).join(" ");
     log(e.update, "key", `key event ${k.event}${k.name ? " " + k.name : ""}${changes ? " → " + changes : ""}`);
@@ -298,10 +304,10 @@ function logEvent(e) {
 
 // --- Inspector ------------------------------------------------------------
 
-function inspect(id) {
+function inspect(id, show) {
   inspected = id;
   $("inspect-gauge").value = id;
-  refreshInspector();
+  refreshInspector().then(() => show && $("inspector").scrollIntoView({ block: "nearest" }));
 }
 
 async function refreshInspector() {
@@ -314,9 +320,10 @@ async function refreshInspector() {
       <td>${e.picture ?? "–"}</td><td class="text">${e.text !== undefined ? escapeHtml(e.text) : ""}</td></tr>`).join("");
   const table = g.variable_table.map((v, i) => `<tr><td>${i}</td><td>${v.token}</td><td>${v.name}</td><td>${format(v.value)}</td></tr>`).join("");
   const mouse = g.mouse.map((m) => `<tr><td>${m.index}</td><td>${m.type}</td><td>${m.x},${m.y} ${m.width}×${m.height}</td><td>${m.cursor}</td></tr>`).join("");
-  $("inspect-body").innerHTML = `<div><table><tr><th>#</th><th>element</th><th>at</th><th>values</th><th></th><th>picture</th><th>text</th></tr>${rows}</table></div>
-    <div><table><tr><th colspan="4">gauge variable table (as read this update)</th></tr>${table || '<tr><td colspan="4" class="hint">empty</td></tr>'}</table>
-    <br><table><tr><th colspan="4">mouse rectangles</th></tr>${mouse || '<tr><td colspan="4" class="hint">none</td></tr>'}</table></div>`;
+  // Each table scrolls on its own: the mouse rectangles never hide under the variable table.
+  $("inspect-body").innerHTML = `<div class="pane elements"><table><tr><th>#</th><th>element</th><th>at</th><th>values</th><th></th><th>picture</th><th>text</th></tr>${rows}</table></div>
+    <div class="side"><div class="pane variables"><table><tr><th colspan="4">gauge variable table (as read this update)</th></tr>${table || '<tr><td colspan="4" class="hint">empty</td></tr>'}</table></div>
+    <div class="pane mouse"><table><tr><th colspan="4">mouse rectangles</th></tr>${mouse || '<tr><td colspan="4" class="hint">none</td></tr>'}</table></div></div>`;
 }
 const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 
@@ -362,8 +369,13 @@ function recordEvent(e) {
 // --- State and events -----------------------------------------------------
 
 function applyState(s) {
+  // A state older than the update the controls show (its reply overtaken by the event stream) would put
+  // old values back: ask again, for one at least as new.
+  if (s.update < shownUpdate) return api("/api/state").then(applyState).catch(() => {});
+  shownUpdate = stateUpdate = s.update;
   const layout = (st) => JSON.stringify([st.windows, st.gauges.map((g) => [g.id, g.window, g.x, g.y, g.width, g.height, g.picture])]);
   const layoutChanged = !state || layout(state) !== layout(s);
+  const overlaysChanged = state && (state.overlays.mouse !== s.overlays.mouse || state.overlays.elements !== s.overlays.elements);
   const first = !state;
   state = s;
   if (first) {
@@ -373,7 +385,7 @@ function applyState(s) {
   if (layoutChanged) {
     const pick = $("window");
     pick.textContent = "";
-    s.windows.forEach((w, i) => pick.append(new Option(`${i}: ${w.name}`, i)));
+    s.windows.forEach((w, i) => pick.append(new Option(w.title || w.name, i)));
     $("window-pick").hidden = s.windows.length < 2;
     const list = $("inspect-gauge");
     list.textContent = "";
@@ -382,6 +394,9 @@ function applyState(s) {
     list.value = inspected;
     buildPanel();
   } else for (const g of s.gauges) showPicture(g.id, g.version);
+  // Outline labels may lie outside the gauges, on the window's own picture.
+  if (overlaysChanged) $("panel-base").src = `/panel.png?window=${windowIndex}&u=${s.update}&o=${+s.overlays.mouse}${+s.overlays.elements}`;
+  showLegend();
   for (const [name, v] of Object.entries(s.variables)) showVariable(name, v.value);
   for (const [name, v] of Object.entries(s.named)) showNamed(name, v.value, v.owner);
   showRun();
@@ -434,22 +449,48 @@ function onEvent(e) {
     log(null, "problem", e.module_removed.message);
     showBanner(e.module_removed.message);
   }
+  if (e.reset) {
+    log(null, "reload", "reset to the start state");
+    api("/api/state").then(applyState);
+  }
   for (const [id, version] of Object.entries(e.changed || {})) showPicture(id, version);
   if (e.update === undefined || !state) return;
-  state.update = e.update;
+  state.update = Math.max(state.update, e.update);
   updateTimes.push(performance.now());
   while (updateTimes.length > 40) updateTimes.shift();
-  for (const [name, value] of Object.entries(e.variables || {})) {
-    if (state.variables[name]) state.variables[name].value = value;
-    showVariable(name, value);
+  // An update the last state already holds changes no control: that state may hold later steps too.
+  if (e.update > stateUpdate) {
+    shownUpdate = Math.max(shownUpdate, e.update);
+    for (const [name, value] of Object.entries(e.variables || {})) {
+      if (state.variables[name]) state.variables[name].value = value;
+      showVariable(name, value);
+    }
+    for (const [name, value] of Object.entries(e.named || {})) showNamed(name, value);
   }
-  for (const [name, value] of Object.entries(e.named || {})) showNamed(name, value);
   // An update without a flight was flown by steps: the latest update says what flies.
   Object.assign(state.flight, e.flight || { source: "steps", playing: false });
   logEvent(e);
   if (recording) recordEvent(e);
   if (inspected && (e.update % 4 === 0 || Object.keys(e.changed || {}).includes(inspected))) refreshInspector();
   showRun();
+}
+
+// What the outline colours mean, under the panel while an overlay is on.
+function showLegend() {
+  const o = state.overlays, legend = $("legend");
+  legend.hidden = !o.mouse && !o.elements;
+  if (legend.hidden) return;
+  const items = o.legend.filter((l) => (l.meaning === "mouse rectangle" ? o.mouse : o.elements));
+  legend.textContent = "";
+  for (const l of items) {
+    const item = document.createElement("span");
+    item.innerHTML = `<i style="border-color:${l.colour}"></i>${l.meaning.replaceAll("_", " ")}`;
+    legend.append(item);
+  }
+  const notes = [];
+  if (o.elements) notes.push("numbers: the element's place in the chain; dimmed: hidden");
+  if (o.mouse) notes.push("label: the cursor a child rectangle shows");
+  legend.append(Object.assign(document.createElement("span"), { className: "hint", textContent: notes.join(" · ") }));
 }
 
 function flash(id) {
@@ -466,6 +507,7 @@ function wire() {
   $("step").onclick = () => control({ step: true });
   $("rate").onchange = () => control({ rate: Number($("rate").value) });
   $("demo").onclick = () => control({ flight: state.flight.source === "demo" ? "steps" : "demo" });
+  $("reset").onclick = () => control({ reset: true });
   $("record").onclick = toggleRecording;
   $("replay-file").onchange = async () => {
     const file = $("replay-file").files[0];
