@@ -51,9 +51,7 @@ std::vector<fs::path> in_order(const ModuleFolders& folders) {
 std::string shown(const fs::path& dir) { return dir.empty() ? "." : dir.lexically_normal().string(); }
 
 std::string where_looked(const ModuleFolders& folders) {
-  auto described = [&](const fs::path& dir) {
-    return shown(dir) + (dir != folders.gauges ? " (the panel's folder)" : "");
-  };
+  auto described = [&](const fs::path& dir) { return shown(dir) + (dir != folders.gauges ? " (the panel's folder)" : ""); };
   const std::vector<fs::path> all = in_order(folders);
   if (all.size() == 1) return "is not in " + described(all.front());
   std::string text = "is in neither " + described(all.front());

@@ -59,7 +59,8 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
       const auto line = layout.gauge_lines.find(p.id);
       const std::string where = line == layout.gauge_lines.end() ? "" : line->second + ": ";
       if (!at->second.there) {
-        if (skip_missing_modules) not_built.push_back(placement.module);
+        if (skip_missing_modules)
+          not_built.push_back(placement.module);
         else
           warn(where + p.id + ": no module '" + placement.module +
                "': " + missing_module_reason(placement.module, ModuleFolders{gauges_dir_, panel_folders_}) +

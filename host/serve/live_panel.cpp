@@ -343,8 +343,7 @@ Json LivePanel::state() const {
   for (std::size_t w = 0; w < panel_->windows().size(); ++w) {
     const auto [width, height] = panel_->window_size(static_cast<int>(w));
     const PanelWindow& window = panel_->windows()[w];
-    windows.push_back(
-        {{"index", w}, {"name", window.name}, {"title", window.title}, {"width", width}, {"height", height}});
+    windows.push_back({{"index", w}, {"name", window.name}, {"title", window.title}, {"width", width}, {"height", height}});
   }
   s["windows"] = windows;
   Json gauges = Json::array();

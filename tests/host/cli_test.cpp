@@ -194,8 +194,7 @@ TEST(Cli, BadInputGetsOneClearLine) {
   const Case cases[] = {
       {"trace --gauge beacon_light_switch" + gauges + " --set airspeeed=250", "unknown variable 'airspeeed'"},
       {"trace --gauge beacon_light_switch" + gauges + " --set airspeed=fast", "airspeed: 'fast' is not a number"},
-      {"trace --gauge beacon_light_switch" + gauges + " --named apu=2.5",
-       "a named variable holds a 32-bit whole number"},
+      {"trace --gauge beacon_light_switch" + gauges + " --named apu=2.5", "a named variable holds a 32-bit whole number"},
       {"trace --gauge no_such_gauge" + gauges, "no_such_gauge.so: no such module file"},
       {"trace --gauge beacon_light_switch" + gauges + " --click 5", "expected --click x,y or gauge:x,y"},
       {"trace --gauge beacon_light_switch" + gauges + " --click wing_light_switch:1,1", "no gauge 'wing_light_switch'"},
@@ -203,8 +202,7 @@ TEST(Cli, BadInputGetsOneClearLine) {
       {"trace --scenario /nonexistent.json", "cannot read scenario /nonexistent.json: no such file"},
       {"trace --panel /nonexistent.cfg", "cannot read panel /nonexistent.cfg: no such file"},
       {"check nothere.cfg", "cannot read panel nothere.cfg: no such file"},
-      {"check " + std::string(KESTRIN_SOURCE_DIR) + "/README.md/panel.cfg",
-       "panel.cfg: a folder on its path is a file"},
+      {"check " + std::string(KESTRIN_SOURCE_DIR) + "/README.md/panel.cfg", "panel.cfg: a folder on its path is a file"},
       {"check " + std::string(KESTRIN_SOURCE_DIR), "it is a folder"},
       {"inspect stall_warnig" + gauges, "no module 'stall_warnig': stall_warnig.so is not in " +
                                             std::string(KESTRIN_TEST_GAUGE_DIR) + "; did you mean stall_warning?"},
@@ -253,8 +251,8 @@ TEST(Cli, CheckOnWindowsModulesSaysWhereItLookedAndHowToRunThem) {
   for (const std::string& line : std::vector<std::string>{
            cfg.string() + ":2: Window00/gauge00: no module 'pfd': pfd.so is in neither " + g + " nor " + p +
                " (the panel's folder); " + g + " holds pfd.gau, a module built for Windows; the gauge is left out\n",
-           cfg.string() + ":3: Window00/gauge01: no module 'stall_warnig': stall_warnig.so is in neither " + g +
-               " nor " + p + " (the panel's folder); did you mean stall_warning?; the gauge is left out\n",
+           cfg.string() + ":3: Window00/gauge01: no module 'stall_warnig': stall_warnig.so is in neither " + g + " nor " +
+               p + " (the panel's folder); did you mean stall_warning?; the gauge is left out\n",
            "\n1 gauge is left out for modules built for Windows (.gau); this workbench loads .so files.\n"
            "Run the Windows workbench on this panel:\n",
            "tools/kestrin-wine check " + cfg.string() + " --gauges " + g + "\n"})

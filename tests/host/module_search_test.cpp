@@ -56,8 +56,8 @@ TEST(ModuleSearch, AModuleNotThereSaysWhereItLookedAndWhatItFound) {
       {"the other platform's build in the gauges folder",
        "pfd",
        {{true, "pfd" + kOther}},
-       "pfd" + so + " is in neither {G} nor {P} (the panel's folder); {G} holds pfd" + kOther +
-           ", a module built for " + kOtherPlatform + ";",
+       "pfd" + so + " is in neither {G} nor {P} (the panel's folder); {G} holds pfd" + kOther + ", a module built for " +
+           kOtherPlatform + ";",
        false},
       {"the other build in the panel's folder, in another case",
        "PFD",
@@ -83,8 +83,7 @@ TEST(ModuleSearch, AModuleNotThereSaysWhereItLookedAndWhatItFound) {
     ASSERT_EQ(panel.warnings().size(), 1u) << c.what;
     std::string expected = c.says;
     for (const auto& [mark, dir] : {std::pair{std::string("{G}"), f.gauges}, std::pair{std::string("{P}"), f.panel}})
-      for (std::size_t at; (at = expected.find(mark)) != std::string::npos;)
-        expected.replace(at, mark.size(), dir.string());
+      for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), dir.string());
     const std::string& w = panel.warnings().front();
     EXPECT_NE(w.find("no module '" + c.module + "': "), std::string::npos) << c.what << "\n" << w;
     EXPECT_NE(w.find(expected), std::string::npos) << c.what << "\n" << w << "\nwants: " << expected;
@@ -104,10 +103,10 @@ TEST(ModuleSearch, TheBuiltInPanelNamesTheModulesThatAreNotBuilt) {
   ASSERT_EQ(panel.gauges().size(), 1u);
   ASSERT_EQ(panel.warnings().size(), 1u) << "one line for all of them";
   const std::string& w = panel.warnings().front();
-  EXPECT_EQ(w.rfind("the built-in panel: 19 of its 20 modules are not built in " + f.gauges.string() +
-                        " (stall_warning, pfd, ",
-                    0),
-            0u)
+  EXPECT_EQ(
+      w.rfind("the built-in panel: 19 of its 20 modules are not built in " + f.gauges.string() + " (stall_warning, pfd, ",
+              0),
+      0u)
       << w;
   EXPECT_NE(w.find(", delayed_event); their gauges are left out"), std::string::npos) << w;
   EXPECT_EQ(w.find("beacon_light_switch"), std::string::npos) << w;

@@ -64,8 +64,7 @@ TEST(Outlines, FramesStartingAtOneCornerShareOneLabel) {
   }
   g.add_static_image(259, {0, 60});
   g.add_filled_bitmap(259, 30, 20, {90, 90, 90});
-  draw_element_outlines(sheet.image, PlacedGauge{nullptr, g.view(), "synthetic", Rect::sized(10, 10, 60, 100)},
-                        sheet.face);
+  draw_element_outlines(sheet.image, PlacedGauge{nullptr, g.view(), "synthetic", Rect::sized(10, 10, 60, 100)}, sheet.face);
   // The corner's label is one line high: below it, down to the fourth picture's frame, only frames.
   EXPECT_TRUE(sheet.untouched(12, 10 + 1 + 12 + 1, 40, 69)) << "a second label piled under the first";
   EXPECT_FALSE(sheet.untouched(12, 11, 40, 23)) << "the corner's label";

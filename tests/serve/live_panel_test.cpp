@@ -339,8 +339,8 @@ TEST(LivePanel, AResetGoesBackToTheStartStateWithTheModulesLoadedAnew) {
   LivePanel live(start_and_beacon());
   live.control(paused());
   // An armed start, the beacon on, another bank, the demo flying.
-  live.apply({NamedStep{"apu", 2}, ClickStep{"gauge00", 12, 12}, ClickStep{"gauge01", 5, 10}, SetStep{kBank, 30},
-              UpdateStep{3}});
+  live.apply(
+      {NamedStep{"apu", 2}, ClickStep{"gauge00", 12, 12}, ClickStep{"gauge01", 5, 10}, SetStep{kBank, 30}, UpdateStep{3}});
   Controls demo;
   demo.flight = FlightSource::demo;
   live.control(demo);
