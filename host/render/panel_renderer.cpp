@@ -215,7 +215,9 @@ void PanelRenderer::add_footprint(const PlacedGauge& g, const Rect& clip) {
   if (within.empty()) return;
   const GaugeView& v = g.view;
   if (!drawn_at_own_size(g) || touched_.size() + touched_runs_.size() > kMaxTouched) {
-    touched_.push_back(within);
+    // The whole gauge, once: a panel drawn for hours between full draws keeps a list as long as its gauges.
+    const Rect whole = g.rect.intersect(image_.bounds());
+    if (std::find(touched_.begin(), touched_.end(), whole) == touched_.end()) touched_.push_back(whole);
     return;
   }
   for (std::size_t i = 0; i < v.elements.size(); ++i) {

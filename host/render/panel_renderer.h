@@ -65,6 +65,8 @@ public:
   void invalidate() { full_redraw_ = true; }
 
   const Image& image() const { return image_; }
+  // How many places the draws since the last full one may have changed: bounded, however long the run.
+  std::size_t touched_places() const { return touched_.size() + touched_runs_.size(); }
   // A module's bitmaps, decoded at their first use.
   const BitmapSet& bitmaps_of(const GaugeModule& module);
   DrawContext& context() { return context_; }

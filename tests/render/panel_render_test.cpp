@@ -122,6 +122,15 @@ TEST(PanelRender, AnUnchangedGaugeIsNotDrawnAgainAndAChangedOneIsRedrawnAsAFullD
   EXPECT_TRUE(moved);
 }
 
+// An 8 x 6 gauge: a root picture with holes the sheet shows through, and an icon of two pictures over it.
+void add_root_with_holes_and_icon(SyntheticGauge& g) {
+  g.add_static_image(256, {0, 0});
+  g.add_icon(4352, {2, 1});
+  g.add_bitmap(256, {"bbbbbbbb", "bb..bbbb", "b......b", "bbbb..bb", "........", "bbbbbbbb"}, {{'b', kBlue}});
+  g.add_bitmap(4352, {"rr.r", "r..r", "rrrr"}, {{'r', RgbPixel{200, 30, 30}}});
+  g.add_bitmap(4353, {"g..g", "gggg", ".gg."}, {{'g', RgbPixel{30, 200, 30}}});
+}
+
 // A full draw puts the sheet back only where no root picture is copied over
 // it; whatever the gauges showed before, it must end as a first draw would.
 TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
@@ -148,11 +157,7 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
       // Two gauges that overlap, each root with holes the sheet shows through.
       SyntheticGauge under(8, 6), over(8, 6);
       for (SyntheticGauge* g : {&under, &over}) {
-        g->add_static_image(256, {0, 0});
-        g->add_icon(4352, {2, 1});
-        g->add_bitmap(256, {"bbbbbbbb", "bb..bbbb", "b......b", "bbbb..bb", "........", "bbbbbbbb"}, {{'b', kBlue}});
-        g->add_bitmap(4352, {"rr.r", "r..r", "rrrr"}, {{'r', RgbPixel{200, 30, 30}}});
-        g->add_bitmap(4353, {"g..g", "gggg", ".gg."}, {{'g', RgbPixel{30, 200, 30}}});
+        add_root_with_holes_and_icon(*g);
         // A picture that slides behind a window with a frame drawn over it.
         g->add_moving_image(4354, {1, 2}, 0, 0, 0, 2);
         g->add_bitmap(4354, {"yyyyy", "yy.yy", "y...y", "yyyyy", "yy.yy"}, {{'y', RgbPixel{220, 220, 40}}});
@@ -178,6 +183,32 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
           ASSERT_EQ(renderer.image().at(x, y), fresh.image().at(x, y))
               << c.what << (background ? ", on the sheet" : ", on nothing") << ": pixel " << x << "," << y;
     }
+}
+
+// A live panel draws for hours between full draws: what it remembers of
+// them stays bounded, and the full draw after them is still a first draw.
+TEST(PanelRender, HoursOfChangesKeepABoundedListAndEndAsAFirstDraw) {
+  SyntheticGauge under(8, 6), over(8, 6);
+  for (SyntheticGauge* g : {&under, &over}) add_root_with_holes_and_icon(*g);
+  auto placed = [&] {
+    return std::vector<PlacedGauge>{{&under, under.view(), "under", Rect::sized(3, 2, 8, 6)},
+                                    {&over, over.view(), "over", Rect::sized(7, 4, 8, 6)}};
+  };
+  PanelRenderer renderer(quiet_settings());
+  renderer.draw(20, 12, placed());
+  std::size_t most = 0;
+  for (int update = 0; update < 20000; ++update) { // 18 updates a second for 18 minutes
+    (update % 2 ? under : over).set_values(2, update % 4 < 2 ? 0 : 1);
+    renderer.draw(20, 12, placed());
+    most = std::max(most, renderer.touched_places());
+  }
+  EXPECT_LT(most, 4200u) << "the places the draws touched pile up";
+  renderer.invalidate();
+  renderer.draw(20, 12, placed());
+  PanelRenderer fresh(quiet_settings());
+  fresh.draw(20, 12, placed());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(renderer.image().at(x, y), fresh.image().at(x, y)) << "pixel " << x << "," << y;
 }
 
 TEST(PanelRender, HiddenBitsAndTextsCountAsChanges) {
