@@ -32,17 +32,6 @@ double number_of(const Json& v, const std::string& what) {
   throw std::runtime_error("timeline: " + what + ": expected a number");
 }
 
-void check_order(const std::vector<TimelineMoment>& moments) {
-  for (std::size_t i = 0; i < moments.size(); ++i) {
-    const double t = moments[i].t;
-    if (!std::isfinite(t) || t < 0 || t > kLongestTimeline)
-      throw std::runtime_error("timeline: moment " + std::to_string(i + 1) + " has no time from 0 to a day");
-    if (i > 0 && t < moments[i - 1].t)
-      throw std::runtime_error("timeline: moment " + std::to_string(i + 1) + " is earlier than the one before");
-  }
-  if (moments.size() > kMostMoments) throw std::runtime_error("timeline: too many moments");
-}
-
 Timeline parse_json(const std::string& text) {
   Json doc;
   try {
@@ -53,15 +42,16 @@ Timeline parse_json(const std::string& text) {
   if (!doc.is_object() || !doc.contains("timeline") || !doc["timeline"].is_array())
     throw std::runtime_error("timeline: expected {\"timeline\": [{\"t\": ..., \"set\": {...}}, ...]}");
   Timeline timeline;
+  std::map<UINT32, double> values;
   for (const Json& m : doc["timeline"]) {
     if (!m.is_object() || !m.contains("t")) throw std::runtime_error("timeline: each moment is {\"t\": seconds, \"set\": {...}}");
-    TimelineMoment moment;
-    moment.t = number_of(m["t"], "t");
+    const double t = number_of(m["t"], "t");
+    values.clear();
     if (m.contains("set")) {
       if (!m["set"].is_object()) throw std::runtime_error("timeline: \"set\" must map variable names to values");
-      for (auto& [name, value] : m["set"].items()) moment.values[token_of(name)] = number_of(value, name);
+      for (auto& [name, value] : m["set"].items()) values[token_of(name)] = number_of(value, name);
     }
-    timeline.moments.push_back(std::move(moment));
+    timeline.add_moment(t, values);
   }
   return timeline;
 }
@@ -87,6 +77,7 @@ Timeline parse_csv(const std::string& text) {
   std::string line;
   std::vector<UINT32> columns;
   Timeline timeline;
+  std::map<UINT32, double> values;
   int line_number = 0;
   while (std::getline(in, line)) {
     ++line_number;
@@ -94,17 +85,20 @@ Timeline parse_csv(const std::string& text) {
     if (cells.empty() || (cells.size() == 1 && cells[0].empty())) continue;
     if (columns.empty()) {
       if (cells[0] != "t" && cells[0] != "time") throw std::runtime_error("timeline: the CSV header starts with t");
+      if (cells.size() - 1 > kMostTimelineVariables)
+        throw std::runtime_error("timeline: the CSV header names " + std::to_string(cells.size() - 1) + " variables, more than " +
+                                 std::to_string(kMostTimelineVariables));
       for (std::size_t i = 1; i < cells.size(); ++i) columns.push_back(token_of(cells[i]));
       continue;
     }
     if (cells.size() != columns.size() + 1)
       throw std::runtime_error("timeline: line " + std::to_string(line_number) + " has " + std::to_string(cells.size()) +
                                " cells, the header " + std::to_string(columns.size() + 1));
-    TimelineMoment moment;
-    moment.t = parse_value(cells[0], "timeline line " + std::to_string(line_number));
+    const double t = parse_value(cells[0], "timeline line " + std::to_string(line_number));
+    values.clear();
     for (std::size_t i = 0; i < columns.size(); ++i)
-      if (!cells[i + 1].empty()) moment.values[columns[i]] = parse_value(cells[i + 1], "timeline line " + std::to_string(line_number));
-    timeline.moments.push_back(std::move(moment));
+      if (!cells[i + 1].empty()) values[columns[i]] = parse_value(cells[i + 1], "timeline line " + std::to_string(line_number));
+    timeline.add_moment(t, values);
   }
   if (columns.empty()) throw std::runtime_error("timeline: empty");
   return timeline;
@@ -112,10 +106,29 @@ Timeline parse_csv(const std::string& text) {
 
 } // namespace
 
-void Timeline::index() {
-  series_.clear();
-  for (const TimelineMoment& m : moments)
-    for (const auto& [token, value] : m.values) series_[token].emplace_back(m.t, value);
+void Timeline::add_moment(double t, const std::map<UINT32, double>& values) {
+  auto moment = [&] { return "timeline: moment " + std::to_string(moments_ + 1); };
+  if (!std::isfinite(t) || t < 0 || t > kLongestTimeline) throw std::runtime_error(moment() + " has no time from 0 to a day");
+  if (moments_ > 0 && t < duration_) throw std::runtime_error(moment() + " is earlier than the one before");
+  if (moments_ >= kMostMoments) throw std::runtime_error("timeline: too many moments");
+  if (values_ + values.size() > kMostTimelineValues)
+    throw std::runtime_error("timeline: more than " + std::to_string(kMostTimelineValues) + " values");
+  for (const auto& [token, value] : values) {
+    auto series = series_.find(token);
+    if (series == series_.end()) {
+      if (series_.size() >= kMostTimelineVariables)
+        throw std::runtime_error("timeline: more than " + std::to_string(kMostTimelineVariables) + " variables");
+      series = series_.emplace(token, std::vector<std::pair<double, double>>()).first;
+    }
+    series->second.emplace_back(t, value);
+  }
+  values_ += values.size();
+  duration_ = t;
+  ++moments_;
+}
+
+void Timeline::finish() {
+  for (auto& [token, series] : series_) series.shrink_to_fit();
 }
 
 std::map<UINT32, double> Timeline::values_at(double t) const {
@@ -137,9 +150,8 @@ std::map<UINT32, double> Timeline::values_at(double t) const {
 Timeline parse_timeline(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   Timeline timeline = first != std::string::npos && text[first] == '{' ? parse_json(text) : parse_csv(text);
-  check_order(timeline.moments);
-  if (timeline.moments.empty()) throw std::runtime_error("timeline: no moments");
-  timeline.index();
+  if (timeline.empty()) throw std::runtime_error("timeline: no moments");
+  timeline.finish();
   return timeline;
 }
 

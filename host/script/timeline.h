@@ -15,29 +15,36 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "step.h"
 
 namespace kestrin {
 
-struct TimelineMoment {
-  double t = 0; // seconds from the start
-  std::map<UINT32, double> values;
-};
-
-struct Timeline {
-  std::vector<TimelineMoment> moments; // in time order
-
-  double duration() const { return moments.empty() ? 0 : moments.back().t; }
-  // Every variable the timeline names, at time t (after index()).
+// Each variable's own series of moments, kept compact: a timeline as large as
+// an upload may be keeps a few megabytes, whichever way it was written.
+class Timeline {
+public:
+  double duration() const { return duration_; }
+  bool empty() const { return moments_ == 0; }
+  std::size_t moments() const { return moments_; }
+  // Every variable the timeline names, at time t.
   std::map<UINT32, double> values_at(double t) const;
-  // Sorts the moments into each variable's own series; parse_timeline does it.
-  void index();
+  // Appends a moment at t, no earlier than the last; throws std::runtime_error past the bounds below.
+  void add_moment(double t, const std::map<UINT32, double>& values);
+  // Gives back what the series took while growing.
+  void finish();
 
 private:
   std::map<UINT32, std::vector<std::pair<double, double>>> series_; // token: (t, value) in time order
+  double duration_ = 0;
+  std::size_t moments_ = 0, values_ = 0;
 };
+
+// A timeline names at most this many variables, and holds at most this many values in all.
+constexpr std::size_t kMostTimelineVariables = 128;
+constexpr std::size_t kMostTimelineValues = 500'000;
 
 // Throws std::runtime_error with a one-line reason. JSON if the text starts
 // with '{' (after blanks), CSV otherwise.

@@ -257,7 +257,7 @@ std::vector<Json> LivePanel::control(const Controls& c) {
   const bool reset_first = c.reset.value_or(false);
   // A reset flies by steps again.
   const FlightSource flight = c.flight.value_or(reset_first ? FlightSource::steps : source_);
-  if (flight == FlightSource::replay && timeline_.moments.empty()) throw RequestError(409, "no timeline is loaded");
+  if (flight == FlightSource::replay && timeline_.empty()) throw RequestError(409, "no timeline is loaded");
   if ((c.replay_playing || c.replay_position) && flight != FlightSource::replay)
     throw RequestError(409, "no timeline is being replayed");
   if (c.replay_position && !std::isfinite(*c.replay_position))

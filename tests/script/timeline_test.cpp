@@ -1,5 +1,6 @@
 // Timelines: a recorded flight as JSON or CSV, its values between moments,
-// and the steps that fly it at the panel rate in trace and render.
+// the bounds of what one keeps, and the steps that fly it at the panel rate
+// in trace and render.
 #include <gtest/gtest.h>
 
 #include "script/timeline.h"
@@ -9,6 +10,25 @@ namespace kestrin {
 namespace {
 
 UINT32 token(const char* name) { return *parse_token(name); }
+
+// A CSV header of `columns` variables (token numbers from 2000) and `rows` rows of zeros.
+std::string wide_csv(int columns, int rows) {
+  std::string text = "t";
+  for (int c = 0; c < columns; ++c) text += "," + std::to_string(2000 + c);
+  for (int r = 0; r < rows; ++r) {
+    text += "\n" + std::to_string(r);
+    for (int c = 0; c < columns; ++c) text += ",0";
+  }
+  return text;
+}
+
+// One JSON moment a second, each naming a variable of its own.
+std::string json_of_many_variables(int count) {
+  std::string text = R"({"timeline": [)";
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(R"({"t": )") + std::to_string(i) + R"(, "set": {")" +
+                                          std::to_string(2000 + i) + R"(": 1}})";
+  return text + "]}";
+}
 
 TEST(Timeline, JsonAndCsvSayTheSame) {
   const Timeline json = parse_timeline(R"({"timeline": [{"t": 0, "set": {"bank": 0, "beacon_lights": 0}},
@@ -36,6 +56,13 @@ TEST(Timeline, ValuesGlideAndSwitchesStep) {
   }
 }
 
+TEST(Timeline, AsManyValuesAsItMayHoldAreTaken) {
+  const Timeline tl = parse_timeline(wide_csv(128, 3906)); // 499,968 values
+  EXPECT_EQ(tl.moments(), 3906u);
+  EXPECT_EQ(tl.duration(), 3905);
+  EXPECT_EQ(tl.values_at(10).size(), 128u);
+}
+
 TEST(Timeline, StepsFlyItAtThePanelRate) {
   const Timeline tl = parse_timeline(R"({"timeline": [{"t": 0, "set": {"bank": 0}}, {"t": 1, "set": {"bank": 18}}]})");
   const auto steps = timeline_steps(tl, 18);
@@ -47,7 +74,7 @@ TEST(Timeline, StepsFlyItAtThePanelRate) {
 
 TEST(Timeline, BadFilesSayWhy) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* says;
   };
   const Case cases[] = {
@@ -62,13 +89,17 @@ TEST(Timeline, BadFilesSayWhy) {
       {"bank,t\n", "starts with t"},
       {"t,bank\n0,level\n", "not a number"},
       {"", "empty"},
+      // What a timeline keeps is bounded, however it is written.
+      {wide_csv(129, 1), "names 129 variables, more than 128"},
+      {json_of_many_variables(129), "more than 128 variables"},
+      {wide_csv(100, 5001), "more than 500000 values"},
   };
   for (const Case& c : cases) {
     try {
       parse_timeline(c.text);
-      ADD_FAILURE() << c.text << " was taken";
+      ADD_FAILURE() << c.text.substr(0, 60) << " was taken";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.text << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.text.substr(0, 60) << ": " << e.what();
     }
   }
 }
