@@ -22,7 +22,8 @@ let port, bytes = 0;
 
 function get(path, body) {
   return new Promise((resolve, reject) => {
-    const req = http.request({ host: "127.0.0.1", port, path, agent, method: body === undefined ? "GET" : "POST" }, (res) => {
+    const headers = body === undefined ? {} : { "Content-Type": "application/json" };
+    const req = http.request({ host: "127.0.0.1", port, path, agent, headers, method: body === undefined ? "GET" : "POST" }, (res) => {
       const chunks = [];
       res.on("data", (c) => { chunks.push(c); bytes += c.length; });
       res.on("end", () => resolve(Buffer.concat(chunks)));

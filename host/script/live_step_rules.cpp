@@ -41,9 +41,9 @@ struct AgainstThePanel {
   }
 };
 
-struct AnsweredAtOnce {
-  bool operator()(const SetStep&) const { return false; }
-  bool operator()(const NamedStep&) const { return false; }
+struct ShownByTheNextUpdate {
+  bool operator()(const SetStep&) const { return true; }
+  bool operator()(const NamedStep&) const { return true; }
   bool operator()(const UpdateStep&) const { return false; }
   bool operator()(const RenderStep&) const { return false; }
   bool operator()(const ClickStep&) const { return true; }
@@ -57,6 +57,6 @@ std::optional<StepRefusal> refuse_live_step_now(const Step& step, const Panel& p
   return std::visit(AgainstThePanel{panel, paused}, step);
 }
 
-bool answered_at_once(const Step& step) { return std::visit(AnsweredAtOnce{}, step); }
+bool shown_by_the_next_update(const Step& step) { return std::visit(ShownByTheNextUpdate{}, step); }
 
 } // namespace kestrin

@@ -3,8 +3,9 @@
 // else while it runs and may not touch the disk:
 //   set, named  always
 //   update      1 to 200 updates, and only while the panel is paused
-//   click       at a finite point, on a gauge of the panel; while running it is
-//               answered by an update at once
+//   click       at a finite point, on a gauge of the panel; dispatched at once,
+//               in the order the clicks come, and shown by the next update at
+//               the panel's rate
 //   render      never: it would write a file (the page takes GET /panel.png)
 // The steps a serve command line or its scenario gives run as anywhere else,
 // their render steps drawing nothing.
@@ -34,7 +35,7 @@ struct StepRefusal {
 std::optional<StepRefusal> refuse_live_step(const Step& step);
 // The step against the panel as it stands, before any step of its batch runs.
 std::optional<StepRefusal> refuse_live_step_now(const Step& step, const Panel& panel, bool paused);
-// Whether a running panel answers the step with an update at once.
-bool answered_at_once(const Step& step);
+// Whether what the step does waits for the next update to be shown (an update step shows itself).
+bool shown_by_the_next_update(const Step& step);
 
 } // namespace kestrin

@@ -77,6 +77,7 @@ std::vector<Json> LivePanel::reset() {
   renderers_.clear();
   panel_.reset();
   sim_ = Sim();
+  created_named_ = created_tokens_ = 0; // what the page made went with the old flight state
   panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
   reload_problems_.clear();
   try {
@@ -287,13 +288,17 @@ void LivePanel::set_overlays(bool elements, bool mouse) {
   draw_and_compare(changed);
 }
 
-void LivePanel::load_timeline(const std::string& text) {
+Timeline LivePanel::read_timeline_upload(const std::string& text) {
   if (text.size() > kMaxTimelineBody) throw RequestError(413, "the timeline is larger than 8 MB");
   try {
-    timeline_ = parse_timeline(text);
+    return parse_timeline(text);
   } catch (const std::runtime_error& e) {
     throw RequestError(400, e.what());
   }
+}
+
+void LivePanel::play_timeline(Timeline timeline) {
+  timeline_ = std::move(timeline);
   source_ = FlightSource::replay;
   flight_time_ = 0;
   replay_playing_ = true;
@@ -301,9 +306,32 @@ void LivePanel::load_timeline(const std::string& text) {
 
 GaugeInstance* LivePanel::gauge_named(const std::string& name) const { return panel_->find_gauge(name); }
 
+std::pair<std::size_t, std::size_t> LivePanel::variables_created_by(const std::vector<Step>& steps) const {
+  std::set<std::string> new_names;
+  std::set<UINT32> new_tokens;
+  for (const Step& step : steps)
+    if (auto* n = std::get_if<NamedStep>(&step); n && !sim_.named().count(n->name)) {
+      if (n->name.size() > kLongestCreatedName)
+        throw RequestError(400, "a new named variable's name is at most " + std::to_string(kLongestCreatedName) + " bytes");
+      new_names.insert(n->name);
+    } else if (auto* s = std::get_if<SetStep>(&step); s && !sim_.tokens().count(s->token) && !find_token_name(s->token))
+      new_tokens.insert(s->token);
+  // Every variable made lives as long as the panel and goes out with every state: a client makes only so many.
+  if (created_named_ + new_names.size() > kMostCreatedVariables)
+    throw RequestError(409, "the page may create " + std::to_string(kMostCreatedVariables) +
+                                " named variables of its own, and has made " + std::to_string(created_named_));
+  if (created_tokens_ + new_tokens.size() > kMostCreatedVariables)
+    throw RequestError(409, "the page may create " + std::to_string(kMostCreatedVariables) +
+                                " host variables by token number, and has made " + std::to_string(created_tokens_));
+  return {new_names.size(), new_tokens.size()};
+}
+
 std::vector<Json> LivePanel::apply(const std::vector<Step>& steps) {
   for (const Step& step : steps)
     if (const auto refusal = refuse_live_step_now(step, *panel_, paused_)) throw refused(*refusal);
+  const auto [names, tokens] = variables_created_by(steps);
+  created_named_ += names;
+  created_tokens_ += tokens;
   std::vector<Json> events;
   run_steps(*panel_, steps, handlers(events));
   return events;

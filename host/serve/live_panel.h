@@ -80,7 +80,9 @@ public:
   std::vector<Json> control(const Controls& controls);
   bool paused() const { return paused_; }
   double rate() const { return rate_; }
-  void load_timeline(const std::string& text); // throws RequestError; starts replay at 0, playing
+  // An uploaded timeline, read on any thread (it touches no panel); throws RequestError.
+  static Timeline read_timeline_upload(const std::string& text);
+  void play_timeline(Timeline timeline); // starts replay at 0, playing
 
   Json state() const;
   Json inspect(const std::string& gauge) const; // throws RequestError (404)
@@ -118,6 +120,8 @@ private:
   void draw_and_compare(std::vector<std::string>& changed);
   void remake_renderers();
   void set_overlays(bool elements, bool mouse);
+  // How many named and host variables the steps would create; throws RequestError past the bounds.
+  std::pair<std::size_t, std::size_t> variables_created_by(const std::vector<Step>& steps) const;
   Json variables_json() const;
   GaugeInstance* gauge_named(const std::string& name) const;
   void reload(const ModuleFile& file, std::vector<Json>& events);
@@ -154,7 +158,14 @@ private:
 
   std::map<UINT32, double> sent_tokens_;
   std::map<std::string, std::int32_t> sent_named_;
+  // Variables the page's steps created, which live as long as the panel.
+  std::size_t created_named_ = 0, created_tokens_ = 0;
 };
+
+// The most named variables, and host variables by token number, a client may create.
+constexpr std::size_t kMostCreatedVariables = 1024;
+// The longest name of a named variable a client creates.
+constexpr std::size_t kLongestCreatedName = 256;
 
 // The workbench's name for a key event ("toggle_beacon_lights"); empty for one it does not know.
 std::string key_event_label(UINT32 event);

@@ -14,6 +14,7 @@ namespace kestrin::serve {
 struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8018; // 0: any free port
+  bool token = false; // ask for a token on loopback too (beyond loopback it is always asked)
   LivePanelConfig panel;
 };
 

@@ -40,9 +40,12 @@ void add_serve_verb(CLI::App& app) {
       ->type_name("N")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
-  verb->add_option("--host", s->serving.host, "the address to serve on; another than 127.0.0.1 is reachable from other machines")
+  verb->add_option("--host", s->serving.host,
+                   "the address to serve on; beyond loopback it is reachable from other machines, and answers only a client "
+                   "with the token of its serving line")
       ->type_name("ADDR")
       ->capture_default_str();
+  verb->add_flag("--token", s->serving.token, "ask for the token on loopback too (another user of this machine can reach loopback)");
   verb->callback([s] { s->run(); });
 }
 

@@ -33,7 +33,8 @@ let server, base, browser, page, gauges;
 // Raw requests, so a path is sent exactly as written (fetch would tidy "/../").
 function request(method, target, body) {
   return new Promise((resolve, reject) => {
-    const req = http.request({ host: "127.0.0.1", port: new URL(base).port, method, path: target }, (res) => {
+    const headers = body === undefined ? {} : { "Content-Type": "application/json" };
+    const req = http.request({ host: "127.0.0.1", port: new URL(base).port, method, path: target, headers }, (res) => {
       const chunks = [];
       res.on("data", (c) => chunks.push(c));
       res.on("end", () => resolve({ status: res.statusCode, type: res.headers["content-type"], body: Buffer.concat(chunks) }));

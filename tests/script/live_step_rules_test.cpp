@@ -1,6 +1,6 @@
 // The live page's rules for its steps, kind by kind: what is refused as it
-// arrives, what the panel as it stands refuses, and what a running panel
-// answers with an update at once.
+// arrives, what the panel as it stands refuses, and what waits for the next
+// update to be shown.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -21,13 +21,13 @@ TEST(LiveStepRules, EachKindAsItArrivesAndAgainstThePanel) {
   struct Case {
     Step step;
     std::optional<StepRefusal::Reason> arriving, running, paused;
-    bool at_once;
+    bool next_update;
   };
   using R = StepRefusal;
   const std::optional<R::Reason> ok;
   const Case cases[] = {
-      {SetStep{80, 30}, ok, ok, ok, false},
-      {NamedStep{"apu", 2}, ok, ok, ok, false},
+      {SetStep{80, 30}, ok, ok, ok, true},
+      {NamedStep{"apu", 2}, ok, ok, ok, true},
       {UpdateStep{1}, ok, R::running, ok, false},
       {UpdateStep{kMaxLiveUpdates}, ok, R::running, ok, false},
       {UpdateStep{kMaxLiveUpdates + 1}, R::malformed, R::running, ok, false},
@@ -43,7 +43,7 @@ TEST(LiveStepRules, EachKindAsItArrivesAndAgainstThePanel) {
     EXPECT_EQ(reason(refuse_live_step(c.step)), c.arriving) << what;
     EXPECT_EQ(reason(refuse_live_step_now(c.step, panel, false)), c.running) << what << " while running";
     EXPECT_EQ(reason(refuse_live_step_now(c.step, panel, true)), c.paused) << what << " while paused";
-    EXPECT_EQ(answered_at_once(c.step), c.at_once) << what;
+    EXPECT_EQ(shown_by_the_next_update(c.step), c.next_update) << what;
   }
 }
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 dist="${KESTRIN_WINDOWS_DIST:-$KESTRIN_DEFAULT_WINDOWS_DIST}"
 out=$(mktemp)
-wine "$dist/bin/kestrin-panel.exe" serve --port 0 --gauges "$dist/gauges" >"$out" 2>&1 &
+KESTRIN_WINDOWS_DIST=$dist tools/kestrin-wine serve --port 0 --gauges "$dist/gauges" >"$out" 2>&1 &
 pid=$!
 stop() {
   kill "$pid" 2>/dev/null || true
@@ -24,7 +24,7 @@ done
 [ -n "$port" ] || { cat "$out"; echo "serve_check: no serving line in 30 s" >&2; exit 1; }
 
 exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'GET /panel.png HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+printf 'GET /panel.png HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$port" >&3
 # Bash reads a socket a byte at a time: the header lines, then the body is left on the socket.
 IFS= read -r -t 30 status <&3
 status=${status%$'\r'}

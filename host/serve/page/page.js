@@ -37,8 +37,10 @@ let inspected = "";
 let recording = null;          // {start, rate, moments, last}
 const updateTimes = [];
 
+// Every change goes as JSON: the server takes no other kind, so no other page's form can send one.
 async function api(path, body) {
-  const init = body === undefined ? {} : { method: "POST", body: typeof body === "string" ? body : JSON.stringify(body) };
+  const init = body === undefined ? {} : { method: "POST", headers: { "Content-Type": "application/json" },
+                                           body: typeof body === "string" ? body : JSON.stringify(body) };
   const r = await fetch(path, init);
   const json = await r.json().catch(() => ({}));
   if (!r.ok) throw new Error(json.error || r.status + " " + r.statusText);
@@ -533,6 +535,8 @@ function wire() {
 }
 
 async function start() {
+  // The token of the first load is kept in the server's cookie: off the address bar, where it could be shared.
+  if (new URLSearchParams(location.search).has("token")) history.replaceState(null, "", location.pathname);
   wire();
   applyState(await api("/api/state"));
   $("outline-mouse").checked = state.overlays.mouse;
