@@ -37,8 +37,10 @@ constexpr std::size_t kMaxRequests = 64;
 constexpr std::size_t kMaxStreams = 16;
 // Connections being told the server is full, at once; beyond that they close unanswered.
 constexpr std::size_t kMaxRefusing = 64;
-// Bodies being read at once, all together: two timelines' worth.
+// Large bodies being read at once, all together: two timelines' worth. A
+// small one (a step, the controls) is always taken, so uploads never hold up the page.
 constexpr std::size_t kBodyBudget = 16 * 1024 * 1024;
+constexpr std::size_t kSmallBody = 16 * 1024;
 constexpr std::size_t kMaxQueuedEvents = 512;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
@@ -199,7 +201,7 @@ private:
       return head_only_ ? answer_stream_head() : join_stream(request.version());
 
     const std::size_t need = head_.chunked ? limit_ : static_cast<std::size_t>(declared);
-    if (need > 0) {
+    if (need > kSmallBody) {
       if (server_->body_bytes + need > kBodyBudget) return refuse(503, "the server is reading other uploads just now; try again");
       budget_ = need;
       server_->body_bytes += need;

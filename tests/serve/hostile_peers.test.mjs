@@ -374,8 +374,16 @@ test("each path takes its own body, judged from the head before the body is read
     const busy = uploads.filter((r) => r.status === 503);
     for (const r of busy) assertRefusal(r, 503, "a third upload at once");
     assert.equal(busy.length, 2, uploads.map((r) => r.status || r.ended).join(", "));
+    // A step is small: it is taken while the uploads hold the budget.
+    assert.equal((await change(port, "/api/step", { set: { bank: 4 } })).status, 200);
   } finally {
     for (const r of uploads) r.socket.destroy();
+  }
+  // Once the server has seen the uploads go, their budget is free again.
+  for (let i = 0; i < 50; ++i) {
+    // An upload past a step's size, of no moments: refused as a timeline once it is read.
+    if ((await ask(port, "POST", "/api/timeline", ownPage(port), "t,bank" + "\n".repeat(20000))).status !== 503) break;
+    await sleep(100);
   }
 });
 
