@@ -5,7 +5,9 @@
 // whatever order the replies and the event stream arrive in; a reset goes
 // back to the start state; a module file replaced in the folder is
 // reloaded, and one that crashes is shown stopped while the rest runs on; at
-// 1280 x 720 the inspector comes into view. The page as it ends is saved as
+// 1280 x 720 the inspector comes into view. A page of another origin can
+// neither drive the panel nor show it, and a workbench that asks for a token
+// is driven from the address it printed. The page as it ends is saved as
 // live_page.png.
 //
 //   KESTRIN_PANEL     the workbench program
@@ -376,6 +378,67 @@ test("a flight recorded on the page saves as a timeline that replays", async () 
   await eventually("the demo flying", async () => (await page.locator("#demo").innerText()) === "Stop demo");
   await page.locator("#demo").click();
   await eventually("flying by steps again", async () => (await state()).flight.source === "steps");
+});
+
+test("a page of another origin can neither drive the panel nor show its picture", async () => {
+  const before = await state();
+  // The other page, served from another port of this machine: it tries what a page may without asking first.
+  const foreign = http.createServer((req, res) => {
+    res.setHeader("Content-Type", "text/html");
+    res.end(`<!doctype html><img id="picture" src="${base}panel.png"><script>
+      const step = (body, type) => fetch("${base}api/step", { method: "POST", mode: "no-cors", body,
+                                                              headers: type ? { "Content-Type": type } : {} });
+      Promise.allSettled([step('{"set": {"airspeed": 31337}}', "text/plain"), step('{"set": {"airspeed": 31337}}'),
+                          fetch("${base}api/control", { method: "POST", mode: "no-cors", body: '{"paused": true}' }),
+                          fetch("${base}api/state").then((r) => r.text())])
+        .then((r) => { document.body.dataset.state = r[3].status; document.body.dataset.done = "1"; });
+      document.getElementById("picture").onerror = () => (document.body.dataset.picture = "refused");
+      document.getElementById("picture").onload = () => (document.body.dataset.picture = "shown");
+    </script>`);
+  });
+  await new Promise((r) => foreign.listen(0, "127.0.0.1", r));
+  const other = await browser.newPage();
+  try {
+    await other.goto(`http://127.0.0.1:${foreign.address().port}/`);
+    await other.waitForSelector("body[data-done][data-picture]", { timeout: 10000 });
+    assert.equal(await other.locator("body").getAttribute("data-picture"), "refused");
+    assert.equal(await other.locator("body").getAttribute("data-state"), "rejected", "the state is not readable from there");
+    await new Promise((r) => setTimeout(r, 300));
+    const after = await state();
+    assert.equal(after.variables.airspeed.value, before.variables.airspeed.value);
+    assert.equal(after.paused, false);
+  } finally {
+    await other.close();
+    foreign.close();
+  }
+});
+
+test("with a token, the page opened at the printed address keeps it and works on", async () => {
+  const locked = spawn(program, ["serve", "--port", "0", "--token", "--gauge", "beacon_light_switch", "--gauges", server.folder],
+                       { stdio: ["ignore", "pipe", "inherit"] });
+  const other = await browser.newPage();
+  try {
+    const url = await new Promise((resolve, reject) => {
+      let out = "";
+      locked.stdout.on("data", (d) => {
+        out += d;
+        const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
+        if (m) resolve(m[1]);
+      });
+      setTimeout(() => reject(new Error("no serving line with a token in 20 s")), 20000).unref();
+    });
+    await other.goto(url);
+    await other.waitForSelector("body[data-ready]", { timeout: 20000 });
+    assert.ok(!other.url().includes("token"), `the address bar keeps no token: ${other.url()}`);
+    const read = () => other.evaluate(() => fetch("/api/state").then((r) => r.json()));
+    await other.reload(); // the cookie, not the address, lets the page in again
+    await other.waitForSelector("body[data-ready]", { timeout: 20000 });
+    await other.locator('input[data-var="beacon_lights"]').check();
+    await eventually("the beacon on through the page", async () => (await read()).variables.beacon_lights.value === 1);
+  } finally {
+    await other.close();
+    locked.kill("SIGINT");
+  }
 });
 
 test("the page as a gauge author leaves it, and Ctrl-C stops the workbench cleanly", async () => {
