@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const auto trust = kestrin::serve::page_trust("127.0.0.1", 8018, "0123456789abcdef0123456789abcdef");
   try {
     (void)kestrin::serve::check_trust(head, trust);
-  } catch (const kestrin::serve::RequestError&) {
-  }
+  } catch (const kestrin::serve::RequestError&) {}
   return 0;
 }

@@ -86,8 +86,8 @@ Timeline parse_csv(const std::string& text) {
     if (columns.empty()) {
       if (cells[0] != "t" && cells[0] != "time") throw std::runtime_error("timeline: the CSV header starts with t");
       if (cells.size() - 1 > kMostTimelineVariables)
-        throw std::runtime_error("timeline: the CSV header names " + std::to_string(cells.size() - 1) + " variables, more than " +
-                                 std::to_string(kMostTimelineVariables));
+        throw std::runtime_error("timeline: the CSV header names " + std::to_string(cells.size() - 1) +
+                                 " variables, more than " + std::to_string(kMostTimelineVariables));
       for (std::size_t i = 1; i < cells.size(); ++i) columns.push_back(token_of(cells[i]));
       continue;
     }
@@ -97,7 +97,8 @@ Timeline parse_csv(const std::string& text) {
     const double t = parse_value(cells[0], "timeline line " + std::to_string(line_number));
     values.clear();
     for (std::size_t i = 0; i < columns.size(); ++i)
-      if (!cells[i + 1].empty()) values[columns[i]] = parse_value(cells[i + 1], "timeline line " + std::to_string(line_number));
+      if (!cells[i + 1].empty())
+        values[columns[i]] = parse_value(cells[i + 1], "timeline line " + std::to_string(line_number));
     timeline.add_moment(t, values);
   }
   if (columns.empty()) throw std::runtime_error("timeline: empty");
@@ -108,7 +109,8 @@ Timeline parse_csv(const std::string& text) {
 
 void Timeline::add_moment(double t, const std::map<UINT32, double>& values) {
   auto moment = [&] { return "timeline: moment " + std::to_string(moments_ + 1); };
-  if (!std::isfinite(t) || t < 0 || t > kLongestTimeline) throw std::runtime_error(moment() + " has no time from 0 to a day");
+  if (!std::isfinite(t) || t < 0 || t > kLongestTimeline)
+    throw std::runtime_error(moment() + " has no time from 0 to a day");
   if (moments_ > 0 && t < duration_) throw std::runtime_error(moment() + " is earlier than the one before");
   if (moments_ >= kMostMoments) throw std::runtime_error("timeline: too many moments");
   if (values_ + values.size() > kMostTimelineValues)

@@ -49,14 +49,16 @@ std::string local_address_of(const tcp::socket& socket) {
   const auto endpoint = socket.local_endpoint(ec);
   if (ec) return "";
   auto address = endpoint.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped()) address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
   if (address.is_v4()) return address.to_string();
   net::ip::address_v6 v6 = address.to_v6();
   v6.scope_id(0); // a browser names a link-local address without its zone
   return "[" + v6.to_string() + "]";
 }
 
-std::string field_of(const http::request_parser<http::string_body>::value_type& request, std::string_view name, bool* present = nullptr) {
+std::string field_of(const http::request_parser<http::string_body>::value_type& request, std::string_view name,
+                     bool* present = nullptr) {
   auto it = request.find(beast::string_view(name.data(), name.size()));
   if (present) *present = it != request.end();
   return it == request.end() ? std::string() : std::string(it->value());
@@ -112,7 +114,8 @@ namespace {
 // One connection: requests one after another until it closes.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server) : stream_(std::move(socket)), server_(std::move(server)) {}
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::State> server)
+      : stream_(std::move(socket)), server_(std::move(server)) {}
   ~Session() {
     leave();
     release_budget();
@@ -128,7 +131,8 @@ public:
   // A connection the server has no room for: told so, not reset.
   void refuse_full() {
     count_refusing();
-    refuse(503, "the server is answering " + std::to_string(kMaxRequests) + " requests, the most it takes at once; try again");
+    refuse(503,
+           "the server is answering " + std::to_string(kMaxRequests) + " requests, the most it takes at once; try again");
   }
 
   // Whether the connection waits on its client (for a request, its body, or its going), and since when.
@@ -139,8 +143,10 @@ public:
   void evict() {
     leave();
     evicted_ = true;
-    if (server_->refusing < kMaxRefusing) count_refusing();
-    else return stream_.close();
+    if (server_->refusing < kMaxRefusing)
+      count_refusing();
+    else
+      return stream_.close();
     stream_.cancel();
   }
 
@@ -159,7 +165,8 @@ private:
     // Limits are the page's, per path, once the head is read. (No limit at all would compare as the smallest.)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(kHeadDeadline);
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
   }
 
   void on_head(beast::error_code ec) {
@@ -196,13 +203,15 @@ private:
     const std::uint64_t declared = head_.content_length.value_or(0);
     if ((head_.chunked || declared > 0) && limit_ == 0) return refuse(413, head_.method + " " + path + " takes no body");
     if (declared > limit_)
-      return refuse(413, "the body is larger than the " + std::to_string(limit_) + " bytes " + head_.method + " " + path + " takes");
+      return refuse(413, "the body is larger than the " + std::to_string(limit_) + " bytes " + head_.method + " " + path +
+                             " takes");
     if ((request.method() == http::verb::get || head_only_) && path == server_->stream_path)
       return head_only_ ? answer_stream_head() : join_stream(request.version());
 
     const std::size_t need = head_.chunked ? limit_ : static_cast<std::size_t>(declared);
     if (need > kSmallBody) {
-      if (server_->body_bytes + need > kBodyBudget) return refuse(503, "the server is reading other uploads just now; try again");
+      if (server_->body_bytes + need > kBodyBudget)
+        return refuse(503, "the server is reading other uploads just now; try again");
       budget_ = need;
       server_->body_bytes += need;
     }
@@ -221,7 +230,8 @@ private:
   }
 
   void read_body() {
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
   }
 
   void on_body(beast::error_code ec) {
@@ -250,8 +260,10 @@ private:
   // A read that ended before its request did.
   void on_read_error(beast::error_code ec) {
     const bool begun = (parser_ && parser_->got_some()) || buffer_.size() > 0;
-    if (ec == http::error::header_limit) return refuse(431, "the request's header is larger than " + std::to_string(kMaxHeader) + " bytes");
-    if (ec == http::error::body_limit) return refuse(413, "the body is larger than the " + std::to_string(limit_) + " bytes this path takes");
+    if (ec == http::error::header_limit)
+      return refuse(431, "the request's header is larger than " + std::to_string(kMaxHeader) + " bytes");
+    if (ec == http::error::body_limit)
+      return refuse(413, "the body is larger than the " + std::to_string(limit_) + " bytes this path takes");
     if (evicted_) {
       if (begun) return refuse(503, "the server was full, and this request had waited longest for its client");
       return close();
@@ -263,7 +275,9 @@ private:
     refuse(400, "malformed request");
   }
 
-  void refuse(int status, const std::string& message) { send(HttpReply{status, "application/json", error_json(message), {}}, false); }
+  void refuse(int status, const std::string& message) {
+    send(HttpReply{status, "application/json", error_json(message), {}}, false);
+  }
 
   void send(HttpReply reply, bool keep_alive) {
     phase(Phase::writing);
@@ -279,17 +293,19 @@ private:
     for (const auto& [name, value] : extra_headers_) response->insert(name, value);
     extra_headers_.clear();
     response->keep_alive(keep_alive);
-    if (head_only_) response->content_length(reply.body.size());
+    if (head_only_)
+      response->content_length(reply.body.size());
     else {
       response->body() = std::move(reply.body);
       response->prepare_payload();
     }
     stream_.expires_after(kWriteDeadline);
-    http::async_write(stream_, *response, [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      if (!keep_alive) return self->linger();
-      self->read_head();
-    });
+    http::async_write(stream_, *response,
+                      [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        if (!keep_alive) return self->linger();
+                        self->read_head();
+                      });
   }
 
   // The answer is out and nothing more is read: the rest the client sends is dropped until it goes.
@@ -324,7 +340,8 @@ private:
     if (server_->clients.size() >= kMaxStreams)
       return refuse(503, "the server keeps " + std::to_string(kMaxStreams) + " event streams, and has them all open");
     // The stream never ends, so a request sent after it on the same connection could never be answered.
-    if (buffer_.size() > 0) return refuse(400, "a request follows the event stream's on its connection, where none can be answered");
+    if (buffer_.size() > 0)
+      return refuse(400, "a request follows the event stream's on its connection, where none can be answered");
     auto header = std::make_shared<std::string>(
         "HTTP/1." + std::to_string(version == 10 ? 0 : 1) +
         " 200 OK\r\nServer: kestrin-panel\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\nConnection: "
@@ -346,7 +363,8 @@ private:
       if (client->closed) return;
       if (ec) return server->drop(client);
       if (!client->ending)
-        server->end_stream(client, "the event stream's connection takes no other request: send it on a connection of its own");
+        server->end_stream(client,
+                           "the event stream's connection takes no other request: send it on a connection of its own");
       watch_stream(client, sink, server);
     });
   }
@@ -451,7 +469,8 @@ void HttpServer::State::end_stream(const std::shared_ptr<StreamClient>& c, const
   write_next(c);
 }
 
-HttpServer::HttpServer(net::io_context& io, const tcp::endpoint& where, std::string stream_path, Screen screen, Handler handler)
+HttpServer::HttpServer(net::io_context& io, const tcp::endpoint& where, std::string stream_path, Screen screen,
+                       Handler handler)
     : state_(std::make_shared<State>(io, std::move(stream_path), std::move(screen), std::move(handler))) {
   state_->acceptor.open(where.protocol());
   state_->acceptor.set_option(net::socket_base::reuse_address(true));

@@ -44,8 +44,8 @@ struct HttpReply {
 
 // What the page makes of a request's head.
 struct Admission {
-  std::optional<HttpReply> refusal; // answered at once, the body unread, and the connection closed
-  std::size_t body_limit = 0;      // the most body bytes the request may bring
+  std::optional<HttpReply> refusal;                         // answered at once, the body unread, and the connection closed
+  std::size_t body_limit = 0;                               // the most body bytes the request may bring
   std::vector<std::pair<std::string, std::string>> headers; // added to the answer
 };
 
@@ -59,8 +59,8 @@ public:
   using Handler = std::function<void(HttpRequest, Respond)>;
 
   // Listens at once; throws boost::system::system_error when the address cannot be had.
-  HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& where, std::string stream_path, Screen screen,
-             Handler handler);
+  HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& where, std::string stream_path,
+             Screen screen, Handler handler);
   ~HttpServer();
 
   unsigned short port() const;

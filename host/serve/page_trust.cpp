@@ -27,7 +27,8 @@ std::optional<std::string> cookie_value(std::string_view cookies, std::string_vi
     const auto semicolon = cookies.find(';');
     const std::string_view pair = trimmed(cookies.substr(0, semicolon));
     const auto eq = pair.find('=');
-    if (eq != std::string_view::npos && trimmed(pair.substr(0, eq)) == name) return std::string(trimmed(pair.substr(eq + 1)));
+    if (eq != std::string_view::npos && trimmed(pair.substr(0, eq)) == name)
+      return std::string(trimmed(pair.substr(eq + 1)));
     if (semicolon == std::string_view::npos) break;
     cookies.remove_prefix(semicolon + 1);
   }

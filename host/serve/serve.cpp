@@ -65,7 +65,9 @@ const char* signal_name(int signal) {
   return "a signal";
 }
 
-HttpReply refusal(int status, const std::string& reason) { return HttpReply{status, "application/json", error_json(reason), {}}; }
+HttpReply refusal(int status, const std::string& reason) {
+  return HttpReply{status, "application/json", error_json(reason), {}};
+}
 
 // ?window=: a number or a window's name; the first window when it is not given.
 int window_of(const LivePanel& panel, const std::map<std::string, std::string>& query) {
@@ -83,7 +85,9 @@ double number(const std::map<std::string, std::string>& query, const std::string
   }
 }
 
-HttpReply json_reply(const Json& j) { return HttpReply{200, "application/json", j.dump(-1, ' ', false, Json::error_handler_t::replace), {}}; }
+HttpReply json_reply(const Json& j) {
+  return HttpReply{200, "application/json", j.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
 
 HttpReply png_reply(const std::string& png) { return HttpReply{200, "image/png", png, {}}; }
 
@@ -210,7 +214,8 @@ private:
       return respond(json_reply(panel_.inspect(g->second)));
     }
     if (p == "/api/cursor")
-      return respond(json_reply({{"cursor", panel_.cursor_at(window_of(panel_, t.query), number(t.query, "x"), number(t.query, "y"))}}));
+      return respond(json_reply(
+          {{"cursor", panel_.cursor_at(window_of(panel_, t.query), number(t.query, "x"), number(t.query, "y"))}}));
     if (p == "/api/step") {
       const std::vector<Step> steps = parse_step_request(r.body);
       for (const Json& e : panel_.apply(steps)) publish(e);
@@ -223,7 +228,8 @@ private:
       const Controls c = parse_controls(r.body);
       // A step runs an update of its own: only while paused, so the panel never runs faster than its rate.
       const bool stepping = c.step && *c.step;
-      if (stepping && !c.paused.value_or(panel_.paused())) throw RequestError(409, "the panel is running: pause it before stepping");
+      if (stepping && !c.paused.value_or(panel_.paused()))
+        throw RequestError(409, "the panel is running: pause it before stepping");
       for (const Json& e : panel_.control(c)) publish(e);
       if (stepping) publish(panel_.update_now());
       return respond(json_reply(panel_.state()));

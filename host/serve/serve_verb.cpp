@@ -45,7 +45,8 @@ void add_serve_verb(CLI::App& app) {
                    "with the token of its serving line")
       ->type_name("ADDR")
       ->capture_default_str();
-  verb->add_flag("--token", s->serving.token, "ask for the token on loopback too (another user of this machine can reach loopback)");
+  verb->add_flag("--token", s->serving.token,
+                 "ask for the token on loopback too (another user of this machine can reach loopback)");
   verb->callback([s] { s->run(); });
 }
 

@@ -25,8 +25,9 @@ std::string wide_csv(int columns, int rows) {
 // One JSON moment a second, each naming a variable of its own.
 std::string json_of_many_variables(int count) {
   std::string text = R"({"timeline": [)";
-  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string(R"({"t": )") + std::to_string(i) + R"(, "set": {")" +
-                                          std::to_string(2000 + i) + R"(": 1}})";
+  for (int i = 0; i < count; ++i)
+    text += (i ? "," : "") + std::string(R"({"t": )") + std::to_string(i) + R"(, "set": {")" + std::to_string(2000 + i) +
+            R"(": 1}})";
   return text + "]}";
 }
 
