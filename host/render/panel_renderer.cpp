@@ -287,6 +287,28 @@ void PanelRenderer::restore_background(std::span<const PlacedGauge> gauges) {
   }
 }
 
+void PanelRenderer::restore_within(std::span<const PlacedGauge> gauges, const Rect& damage) {
+  const Image& from = background(gauges);
+  std::vector<Runs> copied;
+  for (const PlacedGauge& g : gauges)
+    if (!g.rect.intersect(damage).empty()) add_copied_runs(g, damage, copied);
+  if (copied.empty()) return image_.copy_from(from, damage);
+  std::vector<Span> covered;
+  for (int y = damage.y0; y < damage.y1; ++y) {
+    covered.clear();
+    for (const Runs& c : copied) add_spans(c, y, covered);
+    std::sort(covered.begin(), covered.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    const Pixel* src = from.row(y);
+    Pixel* dst = image_.row(y);
+    int x = damage.x0;
+    for (const Span& c : covered) {
+      if (c.x0 > x) std::memcpy(dst + x, src + x, static_cast<std::size_t>(c.x0 - x) * sizeof(Pixel));
+      x = std::max(x, c.x1);
+    }
+    if (x < damage.x1) std::memcpy(dst + x, src + x, static_cast<std::size_t>(damage.x1 - x) * sizeof(Pixel));
+  }
+}
+
 DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge> gauges) {
   if (width > kMaxWindowSide || height > kMaxWindowSide)
     throw std::runtime_error("the window is " + std::to_string(width) + " x " + std::to_string(height) +
@@ -323,7 +345,9 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   // The outlines are drawn over neighbouring gauges too: with them, any change redraws all.
   if (outlines && any) full_redraw_ = true;
 
+  damaged_.clear();
   if (full_redraw_) {
+    damaged_.push_back(image_.bounds());
     // Outlines reach past the gauges, over the sheet: after them, all of it comes back.
     if (!first_draw_ && outlined_) image_.copy_from(background(gauges), image_.bounds());
     else if (!first_draw_) restore_background(gauges);
@@ -352,7 +376,8 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
     }
     ++stats.drawn;
     const Rect damage = gauges[i].rect.intersect(image_.bounds());
-    image_.copy_from(background(gauges), damage);
+    damaged_.push_back(damage);
+    restore_within(gauges, damage);
     // Everything under and over the damaged rectangle, in panel order.
     for (std::size_t j = 0; j < gauges.size(); ++j)
       if (!gauges[j].rect.intersect(damage).empty()) {

@@ -67,6 +67,9 @@ public:
   const Image& image() const { return image_; }
   // How many places the draws since the last full one may have changed: bounded, however long the run.
   std::size_t touched_places() const { return touched_.size() + touched_runs_.size(); }
+  // Where the last draw may have changed the window: all of it after a full
+  // draw, else the rectangles of the gauges drawn again (none when nothing changed).
+  const std::vector<Rect>& damaged() const { return damaged_; }
   // A module's bitmaps, decoded at their first use.
   const BitmapSet& bitmaps_of(const GaugeModule& module);
   DrawContext& context() { return context_; }
@@ -100,6 +103,9 @@ private:
   // have changed it (elsewhere the window holds it still) and there only
   // where no picture is about to be copied over it.
   void restore_background(std::span<const PlacedGauge> gauges);
+  // The same for a gauge drawn again alone: within its rectangle, the
+  // background where no picture of the gauges drawn there is copied over it.
+  void restore_within(std::span<const PlacedGauge> gauges, const Rect& damage);
   static bool shows_the_same(const std::vector<Shown>& shown, std::span<const ElementState> states);
   static void remember(std::vector<Shown>& shown, std::span<const ElementState> states);
 
@@ -118,6 +124,7 @@ private:
   // it restored around them.
   std::vector<Runs> copied_;
   SpanRows uncovered_;
+  std::vector<Rect> damaged_;
   // Where the draws since the last full one may have left other pixels than
   // the background (the bounds of elements, the runs they drew), and those
   // lists as the last full draw restored them. Past kMaxTouched, whole gauges

@@ -131,9 +131,10 @@ void add_root_with_holes_and_icon(SyntheticGauge& g) {
   g.add_bitmap(4353, {"g..g", "gggg", ".gg."}, {{'g', RgbPixel{30, 200, 30}}});
 }
 
-// A full draw puts the sheet back only where no root picture is copied over
-// it; whatever the gauges showed before, it must end as a first draw would.
-TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
+// A draw puts the sheet back only where no root picture is copied over it
+// (a full draw over the window, a gauge drawn again alone within its
+// rectangle); whatever the gauges showed before, it must end as a first draw would.
+TEST(PanelRender, ADrawAfterAChangeIsAFirstDrawOfTheSameState) {
   struct Case {
     const char* what;
     std::function<void(SyntheticGauge& under, SyntheticGauge& over)> change;
@@ -152,8 +153,9 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
        }},
       {"the lower gauge's moving image hidden", [](SyntheticGauge& under, SyntheticGauge&) { under.set_hidden(3, true); }},
   };
-  for (const bool background : {true, false})
+  for (const int way : {0, 1, 2, 3}) // a full draw or the changed gauges drawn alone, on the sheet or on nothing
     for (const Case& c : cases) {
+      const bool full = way < 2, background = way % 2 == 0;
       // Two gauges that overlap, each root with holes the sheet shows through.
       SyntheticGauge under(8, 6), over(8, 6);
       for (SyntheticGauge* g : {&under, &over}) {
@@ -172,8 +174,8 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
       c.change(under, over);
       const std::vector<PlacedGauge> changed = {{&under, under.view(), "under", Rect::sized(3, 2, 8, 6)},
                                                 {&over, over.view(), "over", Rect::sized(7, 4, 8, 6)}};
-      for (int round = 0; round < 2; ++round) { // the second after a full draw of the changed state
-        renderer.invalidate();
+      for (int round = 0; round < (full ? 2 : 1); ++round) { // the second after a full draw of the changed state
+        if (full) renderer.invalidate();
         renderer.draw(20, 12, changed);
       }
       PanelRenderer fresh(quiet_settings(background));
@@ -181,7 +183,8 @@ TEST(PanelRender, AFullDrawAfterAChangeIsAFirstDrawOfTheSameState) {
       for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x)
           ASSERT_EQ(renderer.image().at(x, y), fresh.image().at(x, y))
-              << c.what << (background ? ", on the sheet" : ", on nothing") << ": pixel " << x << "," << y;
+              << c.what << (background ? ", on the sheet" : ", on nothing") << (full ? ", full draw" : ", drawn alone")
+              << ": pixel " << x << "," << y;
     }
 }
 
