@@ -26,18 +26,18 @@ Json json_number(double v) {
   return v;
 }
 
-bool same_pixels(const render::Image& a, const render::Image& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.row(y), b.row(y), static_cast<std::size_t>(a.width()) * sizeof(render::Pixel)) != 0) return false;
+// The pixels of rect of the window as drawn now into a gauge's kept picture;
+// whether any differed. The rows are compared up to the first that differs,
+// and copied from there on (a picture that changes mostly changes throughout).
+bool keep(render::Image& kept, const render::Image& window, const render::Rect& r) {
+  int y = 0;
+  const std::size_t bytes = static_cast<std::size_t>(r.width()) * sizeof(render::Pixel);
+  if (kept.width() != r.width() || kept.height() != r.height()) kept = render::Image(r.width(), r.height());
+  else
+    while (y < r.height() && std::memcmp(kept.row(y), window.row(r.y0 + y) + r.x0, bytes) == 0) ++y;
+  if (y == r.height()) return false;
+  for (; y < r.height(); ++y) std::memcpy(kept.row(y), window.row(r.y0 + y) + r.x0, bytes);
   return true;
-}
-
-render::Image crop(const render::Image& from, const render::Rect& r) {
-  render::Image out(r.width(), r.height());
-  for (int y = 0; y < r.height(); ++y)
-    std::memcpy(out.row(y), from.row(r.y0 + y) + r.x0, static_cast<std::size_t>(r.width()) * sizeof(render::Pixel));
-  return out;
 }
 
 const char* flight_source_name(FlightSource s) {
@@ -114,17 +114,20 @@ void LivePanel::draw_and_compare(std::vector<std::string>& changed) {
   for (auto& [window, renderer] : renderers_) {
     renderer->draw(*panel_, window);
     const render::Image& image = renderer->image();
+    const std::vector<render::Rect>& damaged = renderer->damaged();
     for (const auto& g : panel_->gauges()) {
       if (g->window != window) continue;
       const render::Rect rect =
           render::Rect::sized(g->placement.x, g->placement.y, g->drawn_width(), g->drawn_height()).intersect(image.bounds());
       if (rect.empty()) continue;
       Picture& p = pictures_[g->id];
-      render::Image now = crop(image, rect);
-      if (p.version > 0 && p.rect == rect && same_pixels(p.pixels, now)) continue;
+      // A gauge no draw reached shows what it showed; one drawn again may show the same pixels.
+      const bool reached =
+          std::any_of(damaged.begin(), damaged.end(), [&](const render::Rect& d) { return !d.intersect(rect).empty(); });
+      if (p.version > 0 && p.rect == rect && !reached) continue;
+      if (!keep(p.pixels, image, rect) && p.version > 0 && p.rect == rect) continue;
       p.window = window;
       p.rect = rect;
-      p.pixels = std::move(now);
       ++p.version;
       p.png_current = false;
       changed.push_back(g->id);

@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "panel/panel_layout.h"
+#include "render/image.h"
 #include "serve/live_panel.h"
 #include "serve/request.h"
 #include "sim/token_names.h"
@@ -155,6 +157,49 @@ TEST(LivePanel, ARebuiltModuleWhoseRootBitmapChangedSizeGivesItsGaugesTheNewSize
   const Json s = live.state();
   EXPECT_EQ(s["gauges"][0]["gauge_width"], 60);
   EXPECT_EQ(s["gauges"][0]["gauge_height"], 60);
+}
+
+// Two switches, the second over the first's right side: a lever that moves
+// under the other shows through it. After every update each gauge's picture
+// is its part of the window, whichever gauge changed.
+TEST(LivePanel, EveryGaugesPictureIsItsPartOfTheWindowAfterEveryUpdate) {
+  const fs::path dir = scratch_path("live-overlap");
+  fs::create_directories(dir);
+  std::ofstream(dir / "panel.cfg") << "[Window00]\nsize_mm=40,50\n"
+                                      "gauge00=beacon_light_switch!KESTRIN, 0, 0\ngauge01=taxi_light_switch!KESTRIN, 8, 4\n";
+  LivePanelConfig c;
+  c.gauges_dir = KESTRIN_TEST_GAUGE_DIR;
+  c.load_panel = [&](Panel& panel) { panel.add_layout(read_panel_cfg(dir / "panel.cfg")); };
+  c.initial_steps = {UpdateStep{1}};
+  LivePanel live(c);
+  auto picture = [&](const std::string& png) {
+    std::ofstream(dir / "picture.png", std::ios::binary) << png;
+    return render::read_png(dir / "picture.png").value();
+  };
+  const std::vector<Step> steps[] = {
+      {ClickStep{"Window00/gauge00", 5, 10}}, {ClickStep{"Window00/gauge01", 5, 10}}, {ClickStep{"Window00/gauge00", 5, 10}}};
+  int versions_before = 0;
+  const Json first = live.state();
+  ASSERT_EQ(first["gauges"].size(), 2u) << first["warnings"].dump();
+  for (const Json& g : first["gauges"]) versions_before += g["version"].get<int>();
+  for (const auto& step : steps) {
+    live.apply(step);
+    live.update_now();
+    const render::Image window = picture(live.window_png(0));
+    int versions = 0;
+    const Json now = live.state();
+    for (const Json& g : now["gauges"]) {
+      versions += g["version"].get<int>();
+      const render::Image gauge = picture(live.gauge_png(g["id"]));
+      const int x0 = g["x"], y0 = g["y"];
+      for (int y = 0; y < gauge.height(); ++y)
+        for (int x = 0; x < gauge.width(); ++x)
+          ASSERT_EQ(gauge.at(x, y), window.at(x0 + x, y0 + y)) << g["id"] << " at " << x << "," << y;
+    }
+    EXPECT_GT(versions, versions_before) << "a click moves a lever";
+    versions_before = versions;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(LivePanel, AModuleThatDoesNotLoadLeavesTheOldOneRunning) {
