@@ -1,6 +1,7 @@
 #include "png_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,9 +12,22 @@ namespace kestrin::render {
 
 namespace {
 
-// One pixel of partial cover divided back to straight colour.
+// 2^32 / a, rounded up past it: a quotient n / a of any n below 2^16 is
+// (n * r) >> 32 exactly (the error, under n / 2^32, never reaches 1 / a).
+constexpr std::array<std::uint64_t, 256> make_reciprocals() {
+  std::array<std::uint64_t, 256> r{};
+  for (std::uint64_t a = 1; a < 256; ++a) r[a] = (std::uint64_t{1} << 32) / a + 1;
+  return r;
+}
+constexpr std::array<std::uint64_t, 256> kReciprocal = make_reciprocals();
+
+// One pixel of partial cover divided back to straight colour, rounded to
+// the nearest: (c * 255 + a / 2) / a, at most 255.
 void straighten(std::uint8_t* o, unsigned a) {
-  for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::min(255u, (o[c] * 255u + a / 2) / a));
+  for (int c = 0; c < 3; ++c) {
+    const std::uint64_t n = o[c] * 255u + a / 2;
+    o[c] = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, (n * kReciprocal[a]) >> 32));
+  }
 }
 
 void straight_row_scalar(const Pixel* in, int width, std::uint8_t* out) {

@@ -150,6 +150,34 @@ TEST(Png, EveryVectorPathWritesThePlainPathsBytes) {
     }
 }
 
+// Partly covered pixels come out as straight colour rounded to the nearest,
+// for every alpha and every channel value (those over their alpha too, which
+// are held at 255), on every path.
+TEST(Png, PartlyCoveredPixelsAreDividedExactly) {
+  Image image(256, 254);
+  for (int a = 1; a < 255; ++a)
+    for (int v = 0; v < 256; ++v) image.set(v, a - 1, pixel(v, 255 - v, v / 2, a));
+  for (VectorLevel l : {VectorLevel::scalar, VectorLevel::sse2, VectorLevel::ssse3, VectorLevel::avx2}) {
+    if (l > processor_vector_level()) continue;
+    const std::string png = encode_png(image, l);
+    const std::string idat = png.substr(41, png.size() - 41 - 12 - 4);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(254) * (256 * 4 + 1) + 1);
+    uLongf size = static_cast<uLongf>(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())),
+              Z_OK);
+    ASSERT_EQ(size, rows.size() - 1);
+    for (int a = 1; a < 255; ++a)
+      for (int v = 0; v < 256; ++v) {
+        const std::uint8_t* p = rows.data() + static_cast<std::size_t>(a - 1) * (256 * 4 + 1) + 1 + 4 * v;
+        const int channels[3] = {v, 255 - v, v / 2};
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(p[c], std::min(255, (channels[c] * 255 + a / 2) / a))
+              << vector_level_name(l) << ": channel " << c << " of " << channels[c] << " at alpha " << a;
+        ASSERT_EQ(p[3], a);
+      }
+  }
+}
+
 TEST(Png, APictureReadsBackAsItWasDrawn) {
   const auto dir = scratch_path("png_test");
   std::filesystem::create_directories(dir);
