@@ -10,6 +10,10 @@
 #                            root) of bitmaps and <deliverable>.rc drawn some other way
 #     [GAUGE name]           the gauge's name inside the module (KESTRIN)
 #     [DLL name]             the DLL name in its export directory (the gauge's name, .gau)
+#     DESCRIPTION text       what the module is, as Windows' file properties show it
+#     BASE address           its preferred load address (0x61000000): a multiple of
+#                            0x10000, its own; the Windows build checks that no two
+#                            modules' images overlap, at the sizes the linker gave them
 #     [PLACE x y]            its place on the built-in panel's window; without
 #                            it the module is built but not on that panel
 #     [BEHIND screen|case]   what the built-in panel draws behind it
@@ -65,7 +69,7 @@ endfunction()
 
 function(kestrin_module name)
   # Read from the arguments as written, so a note or a label may hold a ';'.
-  cmake_parse_arguments(PARSE_ARGV 1 M "" "ARTWORK;RESOURCES;GAUGE;DLL;BEHIND;LABEL;GROUP"
+  cmake_parse_arguments(PARSE_ARGV 1 M "" "ARTWORK;RESOURCES;GAUGE;DLL;DESCRIPTION;BASE;BEHIND;LABEL;GROUP"
                         "SOURCE;PLACE;TOKENS;EVENTS;NAMED;NOTE")
   set(root ${KESTRIN_MANIFEST_ROOT})
   if(NOT name MATCHES "^[a-z][a-z0-9_]*$")
@@ -127,6 +131,29 @@ function(kestrin_module name)
   if(NOT M_DLL)
     set(M_DLL ${M_GAUGE}.gau)
   endif()
+  if(NOT M_DESCRIPTION)
+    kestrin_module_error(${name} "no DESCRIPTION (what the module is, as Windows' file properties show it)")
+  endif()
+  if(NOT M_BASE)
+    kestrin_module_error(${name} "no BASE (its preferred load address, such as 0x61000000)")
+  elseif(NOT M_BASE MATCHES "^0x[0-9a-f]+$")
+    kestrin_module_error(${name} "BASE is an address in hexadecimal, such as 0x61000000, not '${M_BASE}'")
+  else()
+    math(EXPR address "${M_BASE}")
+    math(EXPR low "${address} % 65536")
+    get_property(bases GLOBAL PROPERTY KESTRIN_MANIFEST_BASES)
+    list(FIND bases ${M_BASE} at)
+    if(NOT low EQUAL 0)
+      kestrin_module_error(${name} "BASE ${M_BASE} is not a multiple of 0x10000, where Windows places a module")
+    elseif(address LESS 268435456 OR address GREATER_EQUAL 2147483648)
+      kestrin_module_error(${name} "BASE ${M_BASE} lies outside 0x10000000 to 0x7fff0000, where a module is placed")
+    elseif(NOT at EQUAL -1)
+      math(EXPR owner "${at} + 1")
+      list(GET bases ${owner} owner)
+      kestrin_module_error(${name} "BASE ${M_BASE} is also ${owner}'s: each module has an address of its own")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY KESTRIN_MANIFEST_BASES ${M_BASE} ${name})
+  endif()
   list(LENGTH M_PLACE place_words)
   if(M_PLACE AND NOT (place_words EQUAL 2 AND M_PLACE MATCHES "^-?[0-9]+;-?[0-9]+$"))
     kestrin_module_error(${name} "PLACE takes x and y, whole numbers, not '${M_PLACE}'")
@@ -140,7 +167,7 @@ function(kestrin_module name)
     endif()
   endforeach()
 
-  foreach(field SOURCE ARTWORK GAUGE DLL PLACE BEHIND LABEL GROUP TOKENS EVENTS NAMED NOTE)
+  foreach(field SOURCE ARTWORK GAUGE DLL DESCRIPTION BASE PLACE BEHIND LABEL GROUP TOKENS EVENTS NAMED NOTE)
     set(KESTRIN_MODULE_${name}_${field} "${M_${field}}" PARENT_SCOPE)
   endforeach()
   set(KESTRIN_MODULE_${name}_SOURCES ${sources} PARENT_SCOPE)
@@ -187,10 +214,11 @@ function(kestrin_write_module_table output)
       set(place "true, ${xy}")
     endif()
     kestrin_cxx_string("${KESTRIN_MODULE_${name}_GAUGE}" gauge)
+    kestrin_cxx_string("${KESTRIN_MODULE_${name}_DESCRIPTION}" description)
     kestrin_cxx_string("${KESTRIN_MODULE_${name}_BEHIND}" behind)
     kestrin_cxx_string("${KESTRIN_MODULE_${name}_LABEL}" label)
     kestrin_cxx_string("${KESTRIN_MODULE_${name}_GROUP}" group)
-    string(APPEND rows "    {\"${name}\", ${gauge}, ${place}, ${behind}, ${label}, ${group}${spans}},\n")
+    string(APPEND rows "    {\"${name}\", ${gauge}, ${description}, ${place}, ${behind}, ${label}, ${group}${spans}},\n")
   endforeach()
   file(CONFIGURE OUTPUT ${output} @ONLY CONTENT
 "// Written by cmake/module_manifest.cmake from modules.cmake: change that file, not this one.

@@ -3,6 +3,7 @@
 // program around them: the command line, help, and one line for every error.
 //
 //   kestrin-panel --help
+//   kestrin-panel --version
 //   kestrin-panel inspect MODULE
 //   kestrin-panel check PANEL.CFG [--gauges DIR]
 //   kestrin-panel trace [panel options] [steps] [--elements] [-o FILE]
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   CLI::App app{"kestrin-panel: the panel workbench. It loads gauge modules the way the simulator does, drives them "
                "with flight state, draws them, dispatches clicks and traces what they do.",
                "kestrin-panel"};
+  app.set_version_flag("--version", std::string("kestrin-panel ") + KESTRIN_VERSION, "print the version and stop");
   app.require_subcommand(1);
   // A path such as /home/me/panel.cfg is a path on every platform, never a /option.
   app.allow_windows_style_options(false);
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code(); // the verb has said why
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << "\n";
+    return 0;
   } catch (const CLI::CallForHelp&) {
     // The help of the verb asked for, or of the program.
     const CLI::App* verb = nullptr;

@@ -14,9 +14,10 @@
 namespace kestrin {
 
 struct ModuleRow {
-  std::string_view name;  // the deliverable: <name>.gau, <name>.so
-  std::string_view gauge; // the gauge's name inside the module, as a panel.cfg names it
-  bool on_panel;          // placed on the built-in panel's window, at x, y
+  std::string_view name;        // the deliverable: <name>.gau, <name>.so
+  std::string_view gauge;       // the gauge's name inside the module, as a panel.cfg names it
+  std::string_view description; // what the module is, as its version resource says
+  bool on_panel;                // placed on the built-in panel's window, at x, y
   int x, y;
   // What the built-in panel draws behind it ("screen", "case" or nothing),
   // the lettering under it ("BEACON") and the title of the plate it shares
