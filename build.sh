@@ -3,7 +3,9 @@
 # for Windows, build/native/dist/gauges/*.so for Linux) and both workbenches.
 # Draws the built-in panel in the cruise state to dist/preview/panel.png and
 # every bitmap on one contact sheet, dist/artwork/contact_sheet.png. Packs the
-# release a pilot installs, dist/kestrin-gauges-<version>.zip (tools/package.sh).
+# release a pilot installs, dist/kestrin-gauges-<version>.zip, and the Windows
+# workbench for gauge authors, dist/kestrin-panel-<version>-windows.zip
+# (tools/package.sh).
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
 #                      and the live page's (rate, core share, bytes a second, click to picture)
@@ -36,9 +38,9 @@ build/native/dist/bin/kestrin-panel render -o dist/preview/panel.png
 build/native/dist/bin/artwork sheet -o dist/artwork/contact_sheet.png
 cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
-package=$(tools/package.sh)
+packages=$(tools/package.sh | sed "s|^$PWD/||" | tr '\n' ' ')
 
-echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png, the package in ${package#"$PWD"/}"
+echo "build: done in $(( $(date +%s) - start )) s; modules in dist/gauges, the panel in dist/preview/panel.png, the packages ${packages% }"
 
 case "${1:-}" in
 bench)

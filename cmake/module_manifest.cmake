@@ -267,7 +267,9 @@ const std::vector<ModuleArtwork>& module_artwork() {
 endfunction()
 
 # The package's panel.cfg excerpt: package/panel.cfg.in, its gauge lines
-# written where it says @GAUGES@, each module's note above its line.
+# written where it says @GAUGES@, each module's note above its line, and the
+# name of its window's background bitmap where it says @BACKGROUND@.
+set(KESTRIN_PANEL_BACKGROUND kestrin_panel.bmp)
 function(kestrin_write_panel_excerpt output)
   set(template ${KESTRIN_MANIFEST_ROOT}/package/panel.cfg.in)
   file(READ ${template} text)
@@ -292,6 +294,7 @@ function(kestrin_write_panel_excerpt output)
     math(EXPR number "${number} + 1")
   endforeach()
   string(REPLACE "@GAUGES@\n" "${lines}" text "${text}")
+  string(REPLACE "@BACKGROUND@" "${KESTRIN_PANEL_BACKGROUND}" text "${text}")
   file(WRITE ${output}.tmp "${text}")
   file(COPY_FILE ${output}.tmp ${output} ONLY_IF_DIFFERENT)
   file(REMOVE ${output}.tmp)

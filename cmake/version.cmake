@@ -49,8 +49,10 @@ function(kestrin_version number out_string out_commits)
   set(${out_commits} ${commits} PARENT_SCOPE)
 endfunction()
 
-# What git changes when a commit or a tag is made: HEAD, the branch's ref and
-# its folder (git renames a ref into place), the tags' folder, packed refs.
+# What git changes when a commit or a tag is made here: HEAD, the branch's
+# ref (or, while it is packed, the packed refs and its folder) and the tags'
+# folder. Not the folder of every branch, which any commit in a shared
+# repository touches.
 function(kestrin_version_depends root)
   execute_process(COMMAND ${KESTRIN_GIT} rev-parse --absolute-git-dir --git-common-dir --symbolic-full-name HEAD
                   WORKING_DIRECTORY ${root} OUTPUT_VARIABLE lines ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -62,12 +64,14 @@ function(kestrin_version_depends root)
   list(GET lines 0 git_dir)
   list(GET lines 1 common)
   get_filename_component(common ${common} ABSOLUTE BASE_DIR ${root})
-  set(files ${git_dir}/HEAD ${common}/refs/tags ${common}/packed-refs)
+  set(files ${git_dir}/HEAD ${common}/refs/tags)
   if(count GREATER 2)
     list(GET lines 2 ref)
-    if(ref MATCHES "^refs/")
+    if(ref MATCHES "^refs/" AND EXISTS ${common}/${ref})
+      list(APPEND files ${common}/${ref})
+    elseif(ref MATCHES "^refs/")
       get_filename_component(ref_dir ${common}/${ref} DIRECTORY)
-      list(APPEND files ${common}/${ref} ${ref_dir})
+      list(APPEND files ${common}/packed-refs ${ref_dir})
     endif()
   endif()
   foreach(file ${files})

@@ -1,5 +1,6 @@
 #include "panel_pictures.h"
 
+#include "executable_dir.h"
 #include "panel/panel_layout.h"
 #include "render/text.h"
 
@@ -30,6 +31,8 @@ void add_drawing_options(CLI::App& verb, DrawingOptions& o) {
 render::RenderSettings DrawingOptions::settings() const {
   render::RenderSettings s;
   s.font = font;
+  // A workbench unpacked without the build brings its fonts beside it.
+  s.font_dirs = {executable_dir() / "fonts"};
   for (const std::string& what : outline) {
     if (what == "elements") s.outline_elements = true;
     if (what == "mouse") s.outline_mouse = true;

@@ -4,8 +4,9 @@
 
 namespace kestrin::render {
 
-DrawContext::DrawContext(std::filesystem::path font, Report report)
-    : report_(report), fonts_(std::move(font), [this](const std::string& line) { this->report(line); }) {}
+DrawContext::DrawContext(std::filesystem::path font, Report report, std::vector<std::filesystem::path> font_dirs)
+    : report_(report), fonts_(
+                           std::move(font), [this](const std::string& line) { this->report(line); }, std::move(font_dirs)) {}
 
 void DrawContext::report(const std::string& line) {
   if (!reported_.insert(line).second) return;

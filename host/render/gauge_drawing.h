@@ -18,6 +18,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "compositor.h"
 #include "panel/panel.h"
@@ -38,7 +39,8 @@ struct GaugeView {
 // What draws share: the fonts and the once-only reports.
 class DrawContext {
 public:
-  explicit DrawContext(std::filesystem::path font = {}, Report report = {});
+  explicit DrawContext(std::filesystem::path font = {}, Report report = {},
+                       std::vector<std::filesystem::path> font_dirs = {});
   DrawContext(const DrawContext&) = delete; // its fonts report through it
   DrawContext& operator=(const DrawContext&) = delete;
 

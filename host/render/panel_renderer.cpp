@@ -12,7 +12,7 @@
 namespace kestrin::render {
 
 PanelRenderer::PanelRenderer(RenderSettings settings)
-    : settings_(std::move(settings)), context_(settings_.font, settings_.report) {}
+    : settings_(std::move(settings)), context_(settings_.font, settings_.report, settings_.font_dirs) {}
 
 PanelRenderer::~PanelRenderer() = default;
 

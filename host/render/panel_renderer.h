@@ -23,6 +23,7 @@ namespace kestrin::render {
 
 struct RenderSettings {
   std::filesystem::path font; // one font for every string; empty: the Liberation faces
+  std::vector<std::filesystem::path> font_dirs; // where the Liberation faces are looked for first
   bool outline_elements = false; // each element's bounds and chain number
   bool outline_mouse = false;    // child mouse rectangles with their cursors
   bool panel_background = true;  // false: gauges over transparency

@@ -161,8 +161,8 @@ int Face::advance(std::string_view text, int box_height) {
   return pen;
 }
 
-FontLibrary::FontLibrary(std::filesystem::path override_font, Report report)
-    : override_font_(std::move(override_font)), report_(std::move(report)) {}
+FontLibrary::FontLibrary(std::filesystem::path override_font, Report report, std::vector<std::filesystem::path> font_dirs)
+    : override_font_(std::move(override_font)), report_(std::move(report)), font_dirs_(std::move(font_dirs)) {}
 
 FontLibrary::~FontLibrary() = default;
 
@@ -202,6 +202,7 @@ std::vector<std::filesystem::path> FontLibrary::candidates(std::string_view font
   if (!override_font_.empty()) return {override_font_};
   std::vector<std::filesystem::path> dirs;
   if (const char* dir = std::getenv("KESTRIN_FONT_DIR")) dirs.emplace_back(dir);
+  dirs.insert(dirs.end(), font_dirs_.begin(), font_dirs_.end());
   dirs.emplace_back("/usr/share/fonts/truetype/liberation");
 #if defined(_WIN32)
   // Under Wine the Debian fonts are on drive Z; on Windows itself Arial is there.

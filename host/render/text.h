@@ -70,8 +70,11 @@ void require_font(const std::filesystem::path& path);
 
 class FontLibrary {
 public:
-  // override_font: one font file for every string; empty for the Liberation faces.
-  explicit FontLibrary(std::filesystem::path override_font = {}, Report report = {});
+  // override_font: one font file for every string; empty for the Liberation
+  // faces, looked for in font_dirs first (the folder beside the program),
+  // then where the system keeps them.
+  explicit FontLibrary(std::filesystem::path override_font = {}, Report report = {},
+                       std::vector<std::filesystem::path> font_dirs = {});
   ~FontLibrary();
 
   // The face that draws a font name and weight, or null (reported once) when no font file can be read.
@@ -84,6 +87,7 @@ private:
 
   std::filesystem::path override_font_;
   Report report_;
+  std::vector<std::filesystem::path> font_dirs_;
   std::map<std::string, Face*> by_request_;
   std::map<std::filesystem::path, std::unique_ptr<Face>> open_;
   bool reported_missing_ = false;

@@ -72,6 +72,22 @@ TEST(PanelExcerpt, NamesEveryModuleOnceAsItsGaugeIsNamed) {
   EXPECT_EQ(placed, listed);
 }
 
+// Merged as a window of its own, the excerpt's window opens where and when
+// it says, under a number of its own, over a background of its own: without
+// one the window is see-through and the display's white readouts vanish over
+// the scenery.
+TEST(PanelExcerpt, ItsWindowHasABackgroundAPlaceAndANumber) {
+  const PanelLayout excerpt = read_panel_cfg(kExcerpt);
+  ASSERT_FALSE(excerpt.windows.empty());
+  for (const PanelWindow& w : excerpt.windows) {
+    EXPECT_FALSE(w.background_file.empty()) << w.name << ": no file=";
+    EXPECT_TRUE(w.position.has_value()) << w.name << ": no position=";
+    EXPECT_EQ(w.visible, "1") << w.name << ": visible=";
+    EXPECT_TRUE(w.ident.has_value()) << w.name << ": no ident=";
+    EXPECT_FALSE(w.title.empty()) << w.name << ": no title in [Window Titles], the Views menu's name for it";
+  }
+}
+
 // Line shapes a panel.cfg reader takes. A comment never follows a value on its
 // line, and gauge lines are numbered from 00 without gaps in each window.
 TEST(PanelExcerpt, HoldsOnlyLinesASimulatorReads) {
@@ -85,6 +101,10 @@ TEST(PanelExcerpt, HoldsOnlyLinesASimulatorReads) {
       {"section", std::regex(R"(\[(Window Titles|Window[0-9]{2})\])")},
       {"window title", std::regex(R"(Window[0-9]{2}=[A-Za-z0-9 ]+)")},
       {"window size", std::regex(R"(size_mm=[0-9]+,[0-9]+)")},
+      {"window background", std::regex(R"(file=[a-z0-9_]+\.bmp)")},
+      {"window place", std::regex(R"(position=[0-8])")},
+      {"window shown at the start", std::regex(R"(visible=[01])")},
+      {"window number", std::regex(R"(ident=[0-9]+)")},
       {"gauge", std::regex(R"(gauge[0-9]{2}=[a-z0-9_]+![A-Za-z]+, [0-9]+, [0-9]+(, [0-9]+, [0-9]+)?)")},
   };
   const std::regex gauge_number(R"(^gauge([0-9]+)=)");

@@ -3,6 +3,10 @@
 // found by the font name and sized to the box.
 #include "drawing_fixture.h"
 
+#include <filesystem>
+
+#include "support/scratch_path.h"
+
 namespace kestrin::render::testing {
 namespace {
 
@@ -126,6 +130,37 @@ TEST(String, AGivenFontFileIsUsedForEveryString) {
   FontLibrary fonts(mono);
   EXPECT_EQ(fonts.face("Arial", 500)->path(), mono);
   EXPECT_EQ(fonts.face("Times New Roman", 700)->path(), mono);
+}
+
+// A workbench unpacked without the build finds the faces in the folders it
+// is given (the one beside the program) before the system's: each case a
+// folder holding some of the files, and where each request is then served from.
+TEST(String, TheFacesAreLookedForInTheGivenFoldersFirst) {
+  namespace fs = std::filesystem;
+  const fs::path system = "/usr/share/fonts/truetype/liberation";
+  const fs::path beside = scratch_path("fonts-beside");
+  struct Case {
+    const char* font;
+    int weight;
+    const char* file;
+    bool beside;
+  } cases[] = {
+      {"Arial", 400, "LiberationSans-Regular.ttf", true},
+      {"Arial", 700, "LiberationSans-Bold.ttf", false}, // not in the folder: the system's
+      {"Courier New", 400, "LiberationMono-Regular.ttf", true},
+      {"Times New Roman", 400, "LiberationSerif-Regular.ttf", false},
+  };
+  fs::remove_all(beside);
+  fs::create_directories(beside);
+  for (const Case& c : cases)
+    if (c.beside) fs::copy_file(system / c.file, beside / c.file);
+  FontLibrary fonts({}, {}, {beside});
+  for (const Case& c : cases) {
+    Face* face = fonts.face(c.font, c.weight);
+    ASSERT_NE(face, nullptr) << c.font;
+    EXPECT_EQ(face->path(), (c.beside ? beside : system) / c.file) << c.font << " " << c.weight;
+  }
+  fs::remove_all(beside);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 //   artwork write  [--resources DIR] [--only SET]   write bitmaps and resource scripts
 //   artwork check  [--resources DIR] [--only SET]   compare with the files on disk
 //   artwork sheet  -o FILE.png       [--only SET]   a contact sheet of every picture
+//   artwork window -o FILE.bmp --size W,H [--colour R,G,B]
+//                                                   a plain window background (dark panel grey)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "bmp8.h"
 #include "catalog.h"
 #include "contact_sheet.h"
+#include "window_background.h"
 
 namespace fs = std::filesystem;
 using namespace artwork;
@@ -65,9 +68,23 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 
 int usage() {
   std::fputs("usage: artwork write|check [--resources DIR] [--only SET]\n"
-             "       artwork sheet -o FILE.png [--only SET]\n",
+             "       artwork sheet -o FILE.png [--only SET]\n"
+             "       artwork window -o FILE.bmp --size W,H [--colour R,G,B]\n",
              stderr);
   return 2;
+}
+
+// Whole numbers separated by commas, as many as wanted, each from 0 to limit.
+bool numbers(const std::string& text, std::vector<int>& out, std::size_t wanted, int limit) {
+  out.clear();
+  std::istringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    out.push_back(std::stoi(part));
+    if (out.back() > limit) return false;
+  }
+  return out.size() == wanted;
 }
 
 } // namespace
@@ -77,13 +94,17 @@ int main(int argc, char** argv) {
   const std::string verb = argv[1];
   fs::path resources = "resources";
   fs::path sheet_path;
-  std::string only;
+  std::string only, size, colour;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return usage();
     if (arg == "--resources") resources = argv[++i];
     else if (arg == "--only") only = argv[++i];
     else if (arg == "-o") sheet_path = argv[++i];
+    else if (arg == "--size")
+      size = argv[++i];
+    else if (arg == "--colour")
+      colour = argv[++i];
     else return usage();
   }
   try {
@@ -109,6 +130,17 @@ int main(int argc, char** argv) {
       for (const PictureSet& set : catalog())
         if (only.empty() || set.name == only) sets.push_back(&set);
       write_contact_sheet(sets, sheet_path);
+      return 0;
+    }
+    if (verb == "window" && !sheet_path.empty()) {
+      std::vector<int> wh, rgb{kPanelGrey.r, kPanelGrey.g, kPanelGrey.b};
+      if (!numbers(size, wh, 2, 99999)) return usage();
+      if (!colour.empty() && !numbers(colour, rgb, 3, 255)) return usage();
+      const Rgb c{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]), static_cast<std::uint8_t>(rgb[2])};
+      const std::vector<std::uint8_t> bytes = encode_bmp8(window_background(wh[0], wh[1], c));
+      std::ofstream out(sheet_path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!out.flush()) throw std::runtime_error("cannot write " + sheet_path.string());
       return 0;
     }
   } catch (const std::exception& e) {
