@@ -14,7 +14,9 @@
 #                             and draws it with the unpacked modules and its
 #                             background, every module loaded, to the PNG bytes
 #                             of the package's preview.png and of the native
-#                             workbench's drawing of the same excerpt
+#                             workbench's drawing of the same excerpt; merged
+#                             as the next window of an aircraft's panel.cfg,
+#                             as INSTALL.txt says, it draws the same
 #   check_package.sh author   the author's zip: its files, checksums and
 #                             modules, a README naming every verb; then
 #                             unpacked into an empty folder of a Wine prefix
@@ -162,8 +164,25 @@ check_render() {
     fail "the Windows build draws the unpacked excerpt differently from the native build"
   cmp -s "$top/preview.png" "$out/unpacked/windows.png" ||
     fail "the package's preview.png is not what the Windows build draws of the unpacked excerpt"
+  # Merged into an aircraft's panel.cfg as INSTALL.txt says, as its next
+  # window, with its background beside it, the window draws the same.
+  local aircraft=$out/aircraft
+  mkdir -p "$aircraft"
+  cp tests/fixtures/panels/regional_jet/* "$top/Gauges"/*.gau "$top/kestrin_panel.bmp" "$aircraft/"
+  local last next
+  last=$(grep -oE '^\[Window[0-9]{2}\]' "$aircraft/panel.cfg" | tr -dc '0-9\n' | sort -n | tail -1)
+  next=$(printf '%02d' $((10#$last + 1)))
+  awk -v title="Window$next=Kestrin Panel" '
+    /^\[/ { if (in_titles) print title; in_titles = ($0 ~ /^\[Window Titles\]/) }
+    { print }' "$aircraft/panel.cfg" >"$aircraft/merged.cfg"
+  tr -d '\r' <"$top/panel.cfg" | sed -n '/^\[Window00\]/,$p' | sed "s/^\[Window00\]/[Window$next]/" >>"$aircraft/merged.cfg"
+  rel=$(realpath --relative-to="$PWD" "$aircraft")
+  wine "$exe" render --panel "$rel/merged.cfg" --gauges "$rel" --window "$next" -o "$rel/merged.png" 2>/dev/null
+  cmp -s "$top/preview.png" "$aircraft/merged.png" ||
+    fail "merged as Window$next of an aircraft's panel.cfg, the excerpt's window draws otherwise than preview.png"
   [ $failed = 0 ] && echo "the unpacked excerpt: '$summary'; $(echo "$loaded" | wc -l) modules loaded under Wine, drawn" \
-    "with its background to the native build's and preview.png's $(wc -c <"$out/native.png") PNG bytes"
+    "with its background to the native build's and preview.png's $(wc -c <"$out/native.png") PNG bytes, alone and" \
+    "merged as Window$next of an aircraft's panel.cfg"
   if [ -n "${KESTRIN_PACKAGE_RENDER:-}" ]; then cp "$out/unpacked/windows.png" "$KESTRIN_PACKAGE_RENDER"; fi
 }
 
@@ -222,10 +241,11 @@ check_author() {
   "$native_bin/kestrin-panel" render --panel panel/panel.cfg --gauges "$native_gauges" -o "$out/native.png"
   cmp -s panel.png "$out/native.png" ||
     fail "render of the package's panel.cfg differs from the native workbench's (its fonts not found beside it?)"
-  # The live page's server, answering /panel.png.
-  echo "> kestrin-panel.exe serve --port 0 --gauges ./gauges" >>"$out/ran.txt"
-  KESTRIN_WINDOWS_DIST=. "$root/tests/wine/serve_check.sh" >>"$out/ran.txt" 2>&1 || fail "serve: $(tail -3 "$out/ran.txt")"
   cd "$root"
+  # The live page's server, answering /panel.png.
+  echo "> kestrin-panel.exe serve --port 0 --gauges gauges" >>"$out/ran.txt"
+  KESTRIN_WINDOWS_DIST="$here/$author_name" tests/wine/serve_check.sh >>"$out/ran.txt" 2>&1 ||
+    fail "serve: $(tail -3 "$out/ran.txt")"
   cat "$out/ran.txt"
   [ $failed = 0 ] && echo "package $author_name.zip: $(unzip -Z1 "$author_zip" | wc -l) files, checksums verify;" \
     "run from an empty folder of a Wine prefix without a drive onto the build: version, inspect, check, render and serve as above"
