@@ -33,9 +33,14 @@ const StepOption kStepOptions[] = {
     {"--click", "[GAUGE:]X,Y",
      "a left click: X,Y in panel pixels, or GAUGE:X,Y in one gauge's own pixels (GAUGE: its id or module name)",
      [](const std::string& text, double, std::vector<Step>& steps) { steps.push_back(parse_click(text)); }},
-    {"--timeline", "FILE", "a recorded flight (JSON or CSV of time and variables), one update per 1/rate seconds of it",
+    {"--timeline", "FILE",
+     "a recorded flight (JSON or CSV of time, variables and clicks), one update per 1/rate seconds of it (its own "
+     "rate when it was recorded at one)",
      [](const std::string& text, double rate, std::vector<Step>& steps) {
-       const auto flown = timeline_steps(read_timeline(text), rate);
+       TimelineStep t{std::filesystem::path(text).filename().string(), text};
+       t.timeline = std::make_shared<const Timeline>(read_timeline(text));
+       const Step step = std::move(t);
+       const auto flown = fly_timelines({&step, 1}, rate);
        steps.insert(steps.end(), flown.begin(), flown.end());
      }},
 };
@@ -98,7 +103,8 @@ void PanelOptions::resolve() {
   if (scenario) {
     const Scenario s = read_scenario(*scenario);
     if (!panel && gauges.empty()) panel = s.panel, gauges = s.gauges;
-    steps.insert(steps.end(), s.steps.begin(), s.steps.end());
+    const auto flown = fly_timelines(s.steps, rate);
+    steps.insert(steps.end(), flown.begin(), flown.end());
   }
   for (const std::string& g : gauges) refuse_windows_module(g);
   // The steps in command-line order: each occurrence of a step option, in turn.

@@ -15,6 +15,14 @@ struct AsItArrives {
   Verdict operator()(const RenderStep&) const {
     return StepRefusal{StepRefusal::malformed, "a render step writes a file: take GET /panel.png instead"};
   }
+  Verdict operator()(const ExpectPictureStep&) const {
+    return StepRefusal{StepRefusal::malformed,
+                       "an expect_picture step marks a picture for kestrin-panel test: take GET /panel.png instead"};
+  }
+  Verdict operator()(const TimelineStep&) const {
+    return StepRefusal{StepRefusal::malformed,
+                       "a timeline step reads a file: send the timeline itself to POST /api/timeline"};
+  }
   Verdict operator()(const UpdateStep& u) const {
     if (u.count >= 1 && u.count <= kMaxLiveUpdates) return {};
     return StepRefusal{StepRefusal::malformed, "\"update\" takes a count from 1 to " + std::to_string(kMaxLiveUpdates)};
@@ -27,7 +35,9 @@ struct AgainstThePanel {
 
   Verdict operator()(const SetStep&) const { return {}; }
   Verdict operator()(const NamedStep&) const { return {}; }
-  Verdict operator()(const RenderStep&) const { return {}; } // refused as it arrived
+  Verdict operator()(const RenderStep&) const { return {}; }        // refused as it arrived
+  Verdict operator()(const ExpectPictureStep&) const { return {}; } // refused as it arrived
+  Verdict operator()(const TimelineStep&) const { return {}; }      // refused as it arrived
   Verdict operator()(const ClickStep& c) const {
     if (!std::isfinite(c.x) || !std::isfinite(c.y))
       return StepRefusal{StepRefusal::malformed, "a click is at a finite point"};
@@ -46,6 +56,8 @@ struct ShownByTheNextUpdate {
   bool operator()(const NamedStep&) const { return true; }
   bool operator()(const UpdateStep&) const { return false; }
   bool operator()(const RenderStep&) const { return false; }
+  bool operator()(const ExpectPictureStep&) const { return false; }
+  bool operator()(const TimelineStep&) const { return false; }
   bool operator()(const ClickStep&) const { return true; }
 };
 

@@ -7,6 +7,8 @@
 //               in the order the clicks come, and shown by the next update at
 //               the panel's rate
 //   render      never: it would write a file (the page takes GET /panel.png)
+//   expect_picture  never: it marks a picture for kestrin-panel test
+//   timeline    never: it would read a file (the page sends a timeline's text to POST /api/timeline)
 // The steps a serve command line or its scenario gives run as anywhere else,
 // their render steps drawing nothing.
 #pragma once

@@ -9,6 +9,7 @@
 
 #include "files/input_file.h"
 #include "sim/token_names.h"
+#include "timeline.h"
 
 namespace kestrin {
 
@@ -39,18 +40,8 @@ void expect_keys(const Json& object, std::initializer_list<const char*> keys, co
   }
 }
 
-double value_of(const Json& v, const std::string& what) {
-  if (v.is_number()) return v.get<double>();
-  if (v.is_string()) return parse_value(v.get<std::string>(), what);
-  throw std::runtime_error(what + ": expected a number");
-}
-
-std::int32_t named_value_of(double v, const std::string& what) {
-  if (!std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<std::int32_t>::min() ||
-      v > std::numeric_limits<std::int32_t>::max())
-    throw std::runtime_error(what + ": a named variable holds a 32-bit whole number");
-  return static_cast<std::int32_t>(v);
-}
+double value_of(const Json& v, const std::string& what) { return json_value(v, what); }
+std::int32_t named_value_of(double v, const std::string& what) { return named_value(v, what); }
 
 void add_sets(const Json& sets, std::vector<Step>& steps) {
   if (!sets.is_object()) throw std::runtime_error("\"set\" must map variable names to values");
@@ -87,13 +78,22 @@ void read_script_step(std::type_identity<RenderStep>, const Json& arg, const std
 }
 void read_script_step(std::type_identity<ClickStep>, const Json& arg, const std::filesystem::path&,
                       std::vector<Step>& steps) {
-  ClickStep click;
-  if (!arg.is_object()) throw std::runtime_error("\"click\" takes {\"x\": X, \"y\": Y} and optionally \"gauge\"");
-  expect_keys(arg, {"gauge", "x", "y"}, "a click step");
-  if (arg.contains("gauge")) click.gauge = arg["gauge"].get<std::string>();
-  click.x = value_of(arg.at("x"), "click x");
-  click.y = value_of(arg.at("y"), "click y");
-  steps.push_back(click);
+  steps.push_back(json_click(arg));
+}
+void read_script_step(std::type_identity<ExpectPictureStep>, const Json& arg, const std::filesystem::path&,
+                      std::vector<Step>& steps) {
+  const std::string name = arg.is_string() ? arg.get<std::string>() : "";
+  if (!is_picture_name(name))
+    throw std::runtime_error(
+        "\"expect_picture\" takes a picture name: 1 to 64 letters, digits, '_', '-' or '.', not starting with '.'");
+  steps.push_back(ExpectPictureStep{name});
+}
+// Named here, read by read_timelines: a step from the live page is refused before any file is opened.
+void read_script_step(std::type_identity<TimelineStep>, const Json& arg, const std::filesystem::path& base,
+                      std::vector<Step>& steps) {
+  if (!arg.is_string() || arg.get<std::string>().empty())
+    throw std::runtime_error("\"timeline\" takes the timeline file's name");
+  steps.push_back(TimelineStep{arg.get<std::string>(), base / arg.get<std::string>()});
 }
 
 // The step whose kind is the key, read by that kind's reader.
@@ -112,6 +112,40 @@ void add_script_step(const Json& step, const std::filesystem::path& base, std::v
 }
 
 } // namespace
+
+double json_value(const Json& v, const std::string& what) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return parse_value(v.get<std::string>(), what);
+  throw std::runtime_error(what + ": expected a number");
+}
+
+std::int32_t named_value(double v, const std::string& what) {
+  if (!std::isfinite(v) || v != std::floor(v) || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max())
+    throw std::runtime_error(what + ": a named variable holds a 32-bit whole number");
+  return static_cast<std::int32_t>(v);
+}
+
+ClickStep json_click(const Json& arg) {
+  ClickStep click;
+  if (!arg.is_object()) throw std::runtime_error("a click is {\"x\": X, \"y\": Y} and optionally \"gauge\"");
+  expect_keys(arg, {"gauge", "x", "y"}, "a click");
+  if (arg.contains("gauge")) {
+    if (!arg["gauge"].is_string()) throw std::runtime_error("a click's \"gauge\" is a gauge's id or module name");
+    click.gauge = arg["gauge"].get<std::string>();
+  }
+  if (!arg.contains("x") || !arg.contains("y")) throw std::runtime_error("a click is at \"x\" and \"y\"");
+  click.x = value_of(arg["x"], "click x");
+  click.y = value_of(arg["y"], "click y");
+  return click;
+}
+
+bool is_picture_name(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
 
 double parse_value(const std::string& text, const std::string& what) {
   if (text == "NaN" || text == "nan") return std::numeric_limits<double>::quiet_NaN();
@@ -188,7 +222,21 @@ std::vector<Step> parse_script_step(const std::string& json_text) {
 }
 
 Scenario read_scenario(const std::filesystem::path& path) {
-  return parse_scenario(read_input_file(path, kScenarioFile), path);
+  const std::string text = read_input_file(path, kScenarioFile);
+  Scenario s;
+  // A timeline given as a scenario is flown on the built-in panel.
+  if (looks_like_timeline(text))
+    s.steps.push_back(TimelineStep{path.filename().string(), path});
+  else
+    s = parse_scenario(text, path);
+  read_timelines(s.steps);
+  return s;
+}
+
+void read_timelines(std::vector<Step>& steps) {
+  for (Step& step : steps)
+    if (auto* t = std::get_if<TimelineStep>(&step); t && !t->timeline)
+      t->timeline = std::make_shared<const Timeline>(read_timeline(t->path));
 }
 
 Scenario parse_scenario(const std::string& text, const std::filesystem::path& path) {
@@ -205,12 +253,15 @@ Scenario parse_scenario(const std::string& text, const std::filesystem::path& pa
   if (!doc.is_object()) throw std::runtime_error(path.string() + ": a scenario is a JSON object");
   Scenario s;
   try {
-    expect_keys(doc, {"panel", "gauges", "set", "named", "script"}, "the scenario");
+    expect_keys(doc, {"panel", "gauges", "set", "named", "timeline", "script"}, "the scenario");
     if (doc.contains("panel")) s.panel = path.parent_path() / doc["panel"].get<std::string>();
     if (doc.contains("gauges"))
       for (const Json& g : doc["gauges"]) s.gauges.push_back(g.get<std::string>());
     if (doc.contains("set")) add_sets(doc["set"], s.steps);
     if (doc.contains("named")) add_named(doc["named"], s.steps);
+    // A timeline named beside the script flies before it.
+    if (doc.contains("timeline"))
+      read_script_step(std::type_identity<TimelineStep>{}, doc["timeline"], path.parent_path(), s.steps);
     if (doc.contains("script")) {
       if (!doc["script"].is_array()) throw std::runtime_error("\"script\" must be a list of steps");
       for (const Json& step : doc["script"]) add_script_step(step, path.parent_path(), s.steps);

@@ -1,5 +1,10 @@
 #include "step_runner.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "timeline.h"
+
 namespace kestrin {
 
 namespace {
@@ -21,6 +26,11 @@ struct StepRun {
   void operator()(const RenderStep& r) const {
     if (handlers.render_step) handlers.render_step(r);
   }
+  void operator()(const ExpectPictureStep& p) const {
+    if (handlers.expect_picture) handlers.expect_picture(p);
+  }
+  // Flown by the steps that follow it (fly_timelines).
+  void operator()(const TimelineStep&) const {}
   void operator()(const UpdateStep& u) const {
     for (int k = 0; k < u.count; ++k) {
       if (handlers.before_update) handlers.before_update();
@@ -38,12 +48,51 @@ struct ShownByUpdate {
   bool operator()(const NamedStep&) const { return false; }
   bool operator()(const ClickStep&) const { return false; }
   bool operator()(const RenderStep&) const { return false; }
+  bool operator()(const ExpectPictureStep&) const { return false; }
+  bool operator()(const TimelineStep&) const { return false; } // its own updates follow it
   bool operator()(const UpdateStep&) const { return true; }
 };
 
+// Whether a list that ends on the step ends on an update.
+struct EndsOnUpdate {
+  bool operator()(const SetStep&) const { return false; }
+  bool operator()(const NamedStep&) const { return false; }
+  bool operator()(const ClickStep&) const { return false; }
+  bool operator()(const RenderStep&) const { return false; }
+  bool operator()(const ExpectPictureStep&) const { return false; }
+  bool operator()(const TimelineStep&) const { return true; } // flown, its last step is an update
+  bool operator()(const UpdateStep&) const { return true; }
+};
+
+bool to_fly(const Step& step) {
+  const auto* t = std::get_if<TimelineStep>(&step);
+  return t && t->rate == 0;
+}
+
 } // namespace
 
-void run_steps(Panel& panel, std::span<const Step> steps, const StepHandlers& handlers) {
+std::vector<Step> fly_timelines(std::span<const Step> steps, double rate_hz, double picture_every) {
+  std::vector<Step> flown;
+  flown.reserve(steps.size());
+  for (const Step& step : steps) {
+    flown.push_back(step);
+    if (!to_fly(step)) continue;
+    auto& t = std::get<TimelineStep>(flown.back());
+    if (!t.timeline) throw std::runtime_error(t.path.string() + ": the timeline has not been read");
+    t.rate = timeline_rate(*t.timeline, rate_hz);
+    const auto steps_of_timeline = timeline_steps(*t.timeline, rate_hz, picture_every);
+    flown.insert(flown.end(), steps_of_timeline.begin(), steps_of_timeline.end());
+  }
+  return flown;
+}
+
+void run_steps(Panel& panel, std::span<const Step> given, const StepHandlers& handlers) {
+  std::vector<Step> flown;
+  std::span<const Step> steps = given;
+  if (std::any_of(given.begin(), given.end(), to_fly)) {
+    flown = fly_timelines(given, handlers.timeline_rate);
+    steps = flown;
+  }
   std::size_t since = 0; // the first step not yet shown with an update
   for (std::size_t i = 0; i < steps.size(); ++i) {
     std::visit(StepRun{panel, handlers, steps.subspan(since, i - since)}, steps[i]);
@@ -52,7 +101,7 @@ void run_steps(Panel& panel, std::span<const Step> steps, const StepHandlers& ha
 }
 
 void add_final_update(std::vector<Step>& steps) {
-  if (steps.empty() || !std::visit(ShownByUpdate{}, steps.back())) steps.push_back(UpdateStep{1});
+  if (steps.empty() || !std::visit(EndsOnUpdate{}, steps.back())) steps.push_back(UpdateStep{1});
 }
 
 } // namespace kestrin

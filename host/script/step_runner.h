@@ -6,6 +6,8 @@
 //   click   the mouse dispatch, at once (its key events apply at the next update)
 //   update  that many panel updates, each handed over with its record
 //   render  the window drawn to a file, by whoever can draw (none: nothing)
+//   expect_picture  the window handed to whoever compares it (kestrin-panel test; none: nothing)
+//   timeline  flown: the steps of each of its updates, then the update (timeline.h)
 //
 //   run_steps(panel, steps, {.render_step = ..., .after_update = ...});
 #pragma once
@@ -22,6 +24,8 @@ namespace kestrin {
 struct StepHandlers {
   // A render step; without one a render step draws nothing (the live page writes no files).
   std::function<void(const RenderStep&)> render_step = {};
+  // An expect_picture step; without one it is passed by.
+  std::function<void(const ExpectPictureStep&)> expect_picture = {};
   // Before each update: whatever else drives the panel (the live page's flights).
   std::function<void()> before_update = {};
   // After each update, its record, with the steps run since the last update
@@ -29,9 +33,19 @@ struct StepHandlers {
   // to, index counting from 1.
   std::function<void(const UpdateRecord&, std::span<const Step> before, const UpdateStep& update, int index)> after_update =
       {};
+  // Updates a second a timeline is flown at, unless it was recorded at a rate of its own.
+  double timeline_rate = 18;
 };
 
+// Runs the steps in order; a timeline step not yet flown is flown at the
+// handlers' rate (fly_timelines). Throws std::runtime_error for a timeline
+// that has not been read.
 void run_steps(Panel& panel, std::span<const Step> steps, const StepHandlers& handlers = {});
+
+// The steps with each timeline step not yet flown followed by the steps that
+// fly it (timeline_steps), the step itself marked with the rate it is flown
+// at, so the trace echoes it at its place.
+std::vector<Step> fly_timelines(std::span<const Step> steps, double rate_hz, double picture_every = 0);
 
 // One update follows the last step when that step leaves updates still to
 // show: the steps of the command line and of a scenario always end on one.

@@ -61,6 +61,11 @@ struct StepFields {
     w.field("y", c.y);
   }
   void operator()(const RenderStep& r) const { w.field("file", r.path.generic_string()); }
+  void operator()(const ExpectPictureStep& p) const { w.field("name", p.name); }
+  void operator()(const TimelineStep& t) const {
+    w.field("file", t.file);
+    w.field("rate", t.rate);
+  }
   void operator()(const UpdateStep& u) const { w.field("count", u.count); }
 };
 

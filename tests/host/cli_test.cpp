@@ -274,4 +274,31 @@ TEST(Cli, ATimelinePlaysInTraceAtThePanelRate) {
   EXPECT_NE(lines[2].find(R"("picture":4353)"), std::string::npos) << "lever up from 0.5 s";
 }
 
+TEST(Cli, AScenarioFliesTheTimelineItNamesAmongItsStepsAndATimelineRunsAsAScenario) {
+  // The scenario and its timeline in a folder of their own, run from elsewhere: the timeline is found beside the scenario.
+  const auto dir = kestrin::scratch_path("scenario_with_timeline");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "flight.json") << R"({"rate": 4, "timeline": [{"t": 0, "set": {"beacon_lights": 0}},
+      {"t": 0.5, "clicks": [{"gauge": "beacon_light_switch", "x": 5, "y": 10}]}]})";
+  std::ofstream(dir / "scenario.json") << R"({"gauges": ["beacon_light_switch"], "timeline": "flight.json",
+      "script": [{"expect_picture": "end"}, {"update": 1}]})";
+  const CommandResult mixed = run("trace --no-cruise" + gauges + " --scenario " + (dir / "scenario.json").string());
+  const CommandResult alone =
+      run("trace --no-cruise --gauge beacon_light_switch" + gauges + " --scenario " + (dir / "flight.json").string());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(mixed.status, 0) << mixed.output;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; (next = mixed.output.find('\n', at)) != std::string::npos; at = next + 1)
+    lines.push_back(mixed.output.substr(at, next - at));
+  ASSERT_EQ(lines.size(), 5u) << "the timeline's updates at 0, 0.25 and 0.5 s, the script's, the kill";
+  EXPECT_NE(lines[0].find(R"({"step":"timeline","file":"flight.json","rate":4})"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find(R"("clicks":[{"x":5,"y":10,"gauge":"gauge00")"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find(R"("name":"toggle_beacon_lights")"), std::string::npos) << "the click's key event, applied";
+  EXPECT_NE(lines[3].find(R"({"step":"expect_picture","name":"end"})"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find(R"("picture":4353)"), std::string::npos) << "the lever stays up";
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  EXPECT_NE(alone.output.find(R"({"step":"timeline","file":"flight.json","rate":4})"), std::string::npos)
+      << alone.output;
+}
+
 } // namespace

@@ -94,8 +94,9 @@ TEST_F(HostileInput, ScenarioFilesSayWhatIsWrongWithThem) {
   const std::string deep = "{\"script\": [" + std::string(100000, '[') + std::string(100000, ']') + "]}";
   const Case cases[] = {
       {"nested 100000 deep", deep, "nested deeper than 32 levels"},
-      {"a misspelt script", R"({"gauges": ["beacon_light_switch"], "scirpt": [{"update": 2}]})", "unknown key \"scirpt\" in the scenario"},
-      {"a misspelt click key", R"({"script": [{"click": {"x": 1, "why": 2}}]})", "unknown key \"why\" in a click step"},
+      {"a misspelt script", R"({"gauges": ["beacon_light_switch"], "scirpt": [{"update": 2}]})",
+       "unknown key \"scirpt\" in the scenario"},
+      {"a misspelt click key", R"({"script": [{"click": {"x": 1, "why": 2}}]})", "unknown key \"why\" in a click"},
       {"update -5", R"({"script": [{"update": -5}]})", "\"update\" needs a whole count from 1 to 1000000"},
       {"update 0", R"({"script": [{"update": 0}]})", "\"update\" needs a whole count"},
       {"update 1e300", R"({"script": [{"update": 1e300}]})", "\"update\" needs a whole count"},
@@ -104,6 +105,11 @@ TEST_F(HostileInput, ScenarioFilesSayWhatIsWrongWithThem) {
       {"update 1.9", R"({"script": [{"update": 1.9}]})", "\"update\" needs a whole count"},
       {"update as text", R"({"script": [{"update": "many"}]})", "'many' is not a number"},
       {"a number beyond FLOAT64", R"({"set": {"airspeed": 1e400}})", "number overflow"},
+      {"a picture named out of its folder", R"({"script": [{"expect_picture": "../../x"}]})", "takes a picture name"},
+      {"a hidden picture name", R"({"script": [{"expect_picture": ".x"}]})", "takes a picture name"},
+      {"a picture named by a number", R"({"script": [{"expect_picture": 5}]})", "takes a picture name"},
+      {"a timeline that is not there", R"({"timeline": "nowhere.json"})", "nowhere.json"},
+      {"a timeline named by a number", R"({"script": [{"timeline": 5}]})", "\"timeline\" takes the timeline file's name"},
   };
   for (const Case& c : cases) expect_refused(run("trace" + kSwitch + " --scenario " + write("s.json", c.json).string()), c.message, c.name);
   // The command line refuses the same counts.

@@ -1,12 +1,14 @@
 // The step runner on a real panel: each update's record comes with the steps
-// run since the one before, whatever drives the panel besides goes first, and
-// the final update follows a list that does not end on one.
+// run since the one before, whatever drives the panel besides goes first, the
+// final update follows a list that does not end on one, and a timeline is
+// flown there, its clicks through the mouse dispatch.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "script/step_runner.h"
+#include "script/timeline.h"
 #include "support/module_harness.h"
 
 namespace kestrin {
@@ -66,12 +68,53 @@ TEST(StepRunner, AListThatDoesNotEndOnAnUpdateGetsOne) {
       {{UpdateStep{3}}, "update"},
       {{UpdateStep{1}, RenderStep{"a.png"}}, "update render update"},
       {{UpdateStep{1}, ClickStep{"", 1, 1}}, "update click update"},
+      {{UpdateStep{1}, ExpectPictureStep{"end"}}, "update expect_picture update"},
+      {{TimelineStep{"f.json", "f.json"}}, "timeline"},
   };
   for (const Case& c : cases) {
     std::vector<Step> steps = c.steps;
     add_final_update(steps);
     EXPECT_EQ(kinds(steps), c.after) << kinds(c.steps);
   }
+}
+
+TEST(StepRunner, ATimelineClicksTheSwitchAndItsHeldStateDoesNotUndoTheKeyEvent) {
+  Sim sim;
+  Panel panel(sim, testing::gauge_dir());
+  panel.add_gauges_in_a_row({"beacon_light_switch"});
+  // The beacon held off from the start; a click on the lever at the second update.
+  TimelineStep flight{"flight.json", "flight.json"};
+  flight.timeline = std::make_shared<const Timeline>(parse_timeline(R"({"rate": 4, "timeline": [
+      {"t": 0, "set": {"beacon_lights": 0, "bank": 0}},
+      {"t": 0.25, "clicks": [{"gauge": "beacon_light_switch", "x": 5, "y": 10}]},
+      {"t": 1, "set": {"bank": 8}}]})"));
+  std::vector<std::string> before;
+  std::vector<double> beacon;
+  std::vector<std::string> pictures;
+  const std::vector<Step> steps = {flight, ExpectPictureStep{"end"}};
+  run_steps(panel, steps,
+            {.expect_picture = [&](const ExpectPictureStep& p) { pictures.push_back(p.name); },
+             .after_update =
+                 [&](const UpdateRecord& r, std::span<const Step> b, const UpdateStep&, int) {
+                   before.push_back(kinds({b.begin(), b.end()}));
+                   beacon.push_back(sim.token(kBeacon));
+                   if (r.update == 2) {
+                     ASSERT_EQ(r.clicks.size(), 1u);
+                     EXPECT_GE(r.clicks[0].rect, 0) << "the click reached the lever's mouse rectangle";
+                   }
+                 },
+             .timeline_rate = 18});
+  EXPECT_EQ(before, (std::vector<std::string>{"timeline set set", "set click", "set", "set", "set"}))
+      << "flown at its own 4 updates a second, the timeline echoed before its first update, bank gliding";
+  EXPECT_EQ(beacon, (std::vector<double>{0, 1, 1, 1, 1})) << "on from the update the click came before, and staying on";
+  EXPECT_EQ(pictures, std::vector<std::string>{"end"});
+}
+
+TEST(StepRunner, ATimelineThatWasNotReadIsAnError) {
+  Sim sim;
+  Panel panel(sim, testing::gauge_dir());
+  const std::vector<Step> steps = {TimelineStep{"flight.json", "flight.json"}};
+  EXPECT_THROW(run_steps(panel, steps), std::runtime_error);
 }
 
 } // namespace
