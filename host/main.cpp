@@ -8,6 +8,7 @@
 //   kestrin-panel check PANEL.CFG [--gauges DIR]
 //   kestrin-panel trace [panel options] [steps] [--elements] [-o FILE]
 //   kestrin-panel render [panel options] [steps] [drawing options] [-o FILE.png]
+//   kestrin-panel test [PATH...] [--accept] [--report DIR] [--junit FILE]
 //   kestrin-panel serve [panel options] [steps] [drawing options] [--port N] [--host ADDR] [--rate HZ]
 //   kestrin-panel VERB --help
 #include <cstdio>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   add_check_verb(app);
   add_trace_verb(app);
   add_render_verb(app);
+  add_test_verb(app);
   add_serve_verb(app);
   add_trial_load_verb(app);
   try {

@@ -48,11 +48,15 @@ PanelPictures::PanelPictures(Panel& panel, const DrawingOptions& options, render
 }
 
 void PanelPictures::write(const std::filesystem::path& path) {
+  if (auto why = render::write_png(path, draw())) throw std::runtime_error(*why);
+}
+
+const render::Image& PanelPictures::draw() {
   if (!renderer_) renderer_ = std::make_unique<render::PanelRenderer>(settings_);
   const int window = require_window(panel_.windows(), window_);
   window_name_ = panel_.windows()[static_cast<std::size_t>(window)].name;
   renderer_->draw(panel_, window);
-  if (auto why = render::write_png(path, renderer_->image())) throw std::runtime_error(*why);
+  return renderer_->image();
 }
 
 } // namespace kestrin

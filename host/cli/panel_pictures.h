@@ -29,6 +29,8 @@ public:
   PanelPictures(Panel& panel, const DrawingOptions& options, render::Report report);
   // Draws the window as the last update left it and writes it as a PNG.
   void write(const std::filesystem::path& path);
+  // Draws the window as the last update left it.
+  const render::Image& draw();
   const render::Image& image() const { return renderer_->image(); }
   // The name of the window drawn ("Window00"); the first write finds it.
   const std::string& window_name() const { return window_name_; }

@@ -12,6 +12,7 @@ void add_inspect_verb(CLI::App& app);
 void add_check_verb(CLI::App& app);
 void add_trace_verb(CLI::App& app);
 void add_render_verb(CLI::App& app);
+void add_test_verb(CLI::App& app);
 void add_trial_load_verb(CLI::App& app); // the live panel's trial of a rebuilt module, run as a child
 
 } // namespace kestrin

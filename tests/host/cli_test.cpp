@@ -98,13 +98,16 @@ TEST(Cli, EveryVerbHasHelp) {
     std::vector<const char*> says;
   };
   const Case cases[] = {
-      {"--help", {"inspect", "check", "trace", "render"}},
+      {"--help", {"inspect", "check", "trace", "render", "test"}},
       {"inspect --help", {"MODULE", "--gauges DIR"}},
       {"check --help", {"PANEL.CFG", "--gauges DIR"}},
-      {"trace --help", {"--set NAME=VALUE", "--click [GAUGE:]X,Y", "--elements", "-o,--output FILE", "61   airspeed",
-                        "60   delayed_event_flag", "320  delayed_event_level_a",
-                        "66239  toggle_beacon_lights"}},
+      {"trace --help",
+       {"--set NAME=VALUE", "--click [GAUGE:]X,Y", "--elements", "-o,--output FILE", "61   airspeed",
+        "60   delayed_event_flag", "320  delayed_event_level_a", "66239  toggle_beacon_lights"}},
       {"render --help", {"--outline elements,mouse", "--window N", "--update N", "854  selected_course"}},
+      {"test --help",
+       {"--accept", "--report DIR", "--junit FILE", "NAME.expect/trace.jsonl", "\"tolerance\": 3", "\"differing_pixels\": 0",
+        "expect_picture"}},
   };
   for (const Case& c : cases) {
     const CommandResult r = run(c.args);
@@ -297,8 +300,7 @@ TEST(Cli, AScenarioFliesTheTimelineItNamesAmongItsStepsAndATimelineRunsAsAScenar
   EXPECT_NE(lines[3].find(R"({"step":"expect_picture","name":"end"})"), std::string::npos) << lines[3];
   EXPECT_NE(lines[3].find(R"("picture":4353)"), std::string::npos) << "the lever stays up";
   ASSERT_EQ(alone.status, 0) << alone.output;
-  EXPECT_NE(alone.output.find(R"({"step":"timeline","file":"flight.json","rate":4})"), std::string::npos)
-      << alone.output;
+  EXPECT_NE(alone.output.find(R"({"step":"timeline","file":"flight.json","rate":4})"), std::string::npos) << alone.output;
 }
 
 } // namespace

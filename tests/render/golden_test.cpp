@@ -53,8 +53,7 @@ TEST_F(GoldenCheck, SmallDifferencesPassAndLargerOnesFailWithTheFirstPixelNamed)
   worse.set(4, 2, pixel(90, 90, 90));
   const GoldenResult r = compare_with_golden("dial", worse, places);
   EXPECT_EQ(r.outcome, GoldenResult::mismatch);
-  EXPECT_NE(r.message.find("first differing pixel (3, 1): actual (100, 0, 0, 255), golden (200, 0, 0, 255)"),
-            std::string::npos)
+  EXPECT_NE(r.message.find("first at (3, 1): actual (100, 0, 0, 255), golden (200, 0, 0, 255)"), std::string::npos)
       << r.message;
   EXPECT_NE(r.message.find("2 pixels differ"), std::string::npos) << r.message;
   EXPECT_TRUE(std::filesystem::exists(places.output / "dial_actual.png"));
@@ -70,7 +69,7 @@ TEST_F(GoldenCheck, ADifferentSizeFails) {
   compare_with_golden("dial", picture(pixel(200, 0, 0)), places, kGoldenTolerance, true);
   const GoldenResult r = compare_with_golden("dial", Image(4, 3), places);
   EXPECT_EQ(r.outcome, GoldenResult::mismatch);
-  EXPECT_NE(r.message.find("size 4 x 3 differs from the golden image's 5 x 3"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("size 4 x 3 differs from the golden picture's 5 x 3"), std::string::npos) << r.message;
 }
 
 TEST_F(GoldenCheck, RefreshingRewritesTheReference) {

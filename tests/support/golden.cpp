@@ -8,6 +8,7 @@
 #include "module_harness.h"
 #include "panel/panel.h"
 #include "render/panel_renderer.h"
+#include "render/picture_comparison.h"
 #include "script/cruise_state.h"
 #include "script/scenario.h"
 #include "script/step_runner.h"
@@ -16,43 +17,6 @@
 namespace kestrin::testing {
 
 namespace {
-
-std::string colour_text(render::Pixel p) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "(%u, %u, %u, %u)", render::red(p), render::green(p), render::blue(p), render::alpha(p));
-  return buf;
-}
-
-// Straight colours as the PNG holds them, so the comparison sees what a viewer shows.
-render::Pixel straight(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
-  const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-  return render::pixel(p[0], p[1], p[2], p[3]);
-}
-
-int channel_difference(render::Pixel a, render::Pixel b) {
-  int most = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-  return most;
-}
-
-// The actual picture in grey, every pixel beyond the tolerance in red, brighter for a larger difference.
-render::Image difference_picture(const std::vector<std::uint8_t>& actual, const std::vector<std::uint8_t>& expected,
-                                 int width, int height, int tolerance) {
-  render::Image diff(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const render::Pixel a = straight(actual, width, x, y), e = straight(expected, width, x, y);
-      const int d = channel_difference(a, e);
-      if (d > tolerance) {
-        diff.set(x, y, render::pixel(std::min(255, 128 + d), 0, 0));
-      } else {
-        const unsigned grey = (render::red(a) + render::green(a) + render::blue(a)) / 12 + 20;
-        diff.set(x, y, render::pixel(grey, grey, grey));
-      }
-    }
-  return diff;
-}
 
 bool refresh_requested() {
   const char* v = std::getenv("KESTRIN_REFRESH_GOLDEN");
@@ -88,33 +52,16 @@ GoldenResult compare_with_golden(const std::string& name, const render::Image& i
   const auto expected_image = render::read_png(reference);
   if (!expected_image) return {GoldenResult::mismatch, "cannot read golden image " + reference.string()};
 
-  std::string why;
-  const int width = image.width(), height = image.height();
-  const std::vector<std::uint8_t> actual = render::straight_rgba(image);
-  const std::vector<std::uint8_t> expected = render::straight_rgba(*expected_image);
-  if (expected_image->width() != width || expected_image->height() != height) {
-    why = "size " + std::to_string(width) + " x " + std::to_string(height) + " differs from the golden image's " +
-          std::to_string(expected_image->width()) + " x " + std::to_string(expected_image->height());
-  } else {
-    int differing = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const render::Pixel a = straight(actual, width, x, y), e = straight(expected, width, x, y);
-        if (channel_difference(a, e) <= tolerance) continue;
-        if (differing++ == 0)
-          why = "first differing pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): actual " + colour_text(a) +
-                ", golden " + colour_text(e);
-      }
-    if (differing == 0) return {GoldenResult::matched, ""};
-    why += "; " + std::to_string(differing) + " pixels differ by more than " + std::to_string(tolerance);
-  }
+  const render::PictureLimits limits{{tolerance, tolerance, tolerance, tolerance}, 0};
+  const render::PictureComparison c = render::compare_pictures(image, *expected_image, limits);
+  if (c.agrees) return {GoldenResult::matched, ""};
   std::filesystem::create_directories(places.output, ec);
   const auto actual_path = places.output / (name + "_actual.png");
   const auto diff_path = places.output / (name + "_diff.png");
   render::write_png(actual_path, image);
-  if (expected_image->width() == width && expected_image->height() == height)
-    render::write_png(diff_path, difference_picture(actual, expected, width, height, tolerance));
-  return {GoldenResult::mismatch, name + ": " + why + " (see " + actual_path.string() + " and " + diff_path.string() +
+  if (c.same_size) render::write_png(diff_path, render::difference_picture(image, *expected_image, limits.tolerance));
+  return {GoldenResult::mismatch, name + ": " + render::describe(c, limits, "golden") + " (see " + actual_path.string() +
+                                      (c.same_size ? " and " + diff_path.string() : "") +
                                       "; KESTRIN_REFRESH_GOLDEN=1 rewrites the reference)"};
 }
 
