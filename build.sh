@@ -9,7 +9,7 @@
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
 #                      and the live page's (rate, core share, bytes a second, click to picture)
-#   ./build.sh golden  also rewrite every golden image the tests compare (tests/golden/*.png)
+#   ./build.sh golden  also rewrite the golden images the tests compare that differ (tests/golden)
 #   ./build.sh artwork first draw resources/ anew from the artwork descriptions
 #                      (tools/artwork), as a new row of modules.cmake needs
 set -euo pipefail
@@ -48,9 +48,12 @@ bench)
   node bench/live_page.mjs build/native/dist/bin/kestrin-panel build/native/dist/gauges
   ;;
 golden)
-  # Every test that compares a golden image writes its reference anew (and
-  # passes); a test that fails for another reason does not stop the rewrite.
+  # The golden test folders take the pictures that differ (kestrin-panel test
+  # says which), and every test that compares a golden image of its own
+  # writes its reference anew (and passes); a test that fails for another
+  # reason does not stop the rewrite.
   status=0
+  build/native/dist/bin/kestrin-panel test tests/golden --accept || status=$?
   KESTRIN_REFRESH_GOLDEN=1 ctest --preset native -j "$jobs" -LE wine || status=$?
   echo "golden: references rewritten; look at the changed ones (git status tests/golden) before committing"
   if [ "$status" -ne 0 ]; then echo "golden: some other tests failed (see above)" >&2; exit "$status"; fi

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "panel/panel.h"
-#include "support/golden.h"
 #include "support/module_harness.h"
 
 namespace {
@@ -148,16 +147,5 @@ INSTANTIATE_TEST_SUITE_P(Signs, CabinSignTest,
                          ::testing::Values(CabinSign{"seat_belts_switch", "seatbelts", {0, 2, 16, 37}},
                                            CabinSign{"no_smoking_switch", "nosmoking", {0, 0, 16, 41}}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The levers as the panel draws them: the sign off after the first draw, on after a click.
-TEST(CabinSignPictures, GoldenLeverDownAndUp) {
-  using kestrin::testing::expect_golden;
-  using kestrin::testing::render_module;
-  expect_golden("seat_belts_switch_off", render_module("seat_belts_switch"));
-  expect_golden("seat_belts_switch_on", render_module("seat_belts_switch", {kestrin::UpdateStep{1},
-                                                                            kestrin::ClickStep{"seat_belts_switch", 8, 20}}));
-  expect_golden("no_smoking_switch_on", render_module("no_smoking_switch", {kestrin::UpdateStep{1},
-                                                                            kestrin::ClickStep{"no_smoking_switch", 8, 20}}));
-}
 
 } // namespace

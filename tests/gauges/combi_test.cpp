@@ -293,25 +293,4 @@ TEST_F(CombiOnPanel, ReadoutsShowTheNewSettingAtTheNextUpdate) {
   EXPECT_EQ(record.applied.size(), 4u);
 }
 
-// The instrument as the panel draws it at a few altitudes, speeds and settings.
-TEST(CombiPictures, GoldenAltitudesAndSpeeds) {
-  using kestrin::testing::expect_golden;
-  using kestrin::testing::render_module;
-  struct Case {
-    const char* name;
-    double altitude, airspeed, millibars, inches;
-  };
-  const Case cases[] = {
-      {"combi_12345_ft_0_kt", 12345, 0, 1013.25, 29.92},  // pointer between 3 and 4; the tape's 0 under the pointer
-      {"combi_500_ft_250_kt", 500, 250, 1013.25, 29.92},  // pointer on 5
-      {"combi_999_6_ft_470_kt", 999.6, 470, 1000, 29.53}, // readout 01000; the tape at its right end
-      {"combi_minus_250_ft_60_kt", -250, 60, 1040, 30.71},
-  };
-  for (const Case& c : cases)
-    expect_golden(c.name, render_module("combi", {{"altitude", c.altitude},
-                                                  {"airspeed", c.airspeed},
-                                                  {"baro_millibars", c.millibars},
-                                                  {"baro_inches", c.inches}}));
-}
-
 } // namespace

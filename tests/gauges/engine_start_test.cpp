@@ -12,7 +12,6 @@
 
 #include "loader/dib.h"
 #include "panel/panel.h"
-#include "support/golden.h"
 #include "support/module_harness.h"
 
 namespace {
@@ -252,15 +251,6 @@ TEST(PushButtonPictures, SameOpaqueFaceInAllThreeModules) {
       EXPECT_EQ(*bytes, *first[i]) << "bitmap " << id;
     }
   }
-}
-
-// The button as the panel draws it: dark, and lit after a click with "apu" at 2.
-TEST(PushButtonPictures, GoldenDarkAndLit) {
-  using kestrin::testing::expect_golden;
-  using kestrin::testing::render_module;
-  expect_golden("engine_start_dark", render_module("engine_1_start"));
-  expect_golden("engine_start_lit", render_module("engine_1_start", {kestrin::NamedStep{"apu", 2}, kestrin::UpdateStep{1},
-                                                                     kestrin::ClickStep{"engine_1_start", 12, 12}}));
 }
 
 } // namespace

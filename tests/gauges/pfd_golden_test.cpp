@@ -1,9 +1,10 @@
 // The primary flight display drawn by the workbench at the states a pilot
-// checks it by, each kept as a golden image, and the ways it must move
-// measured on the drawing itself: the sphere shifts and turns with pitch and
-// bank, the heading bug stands off the lubber mark by the selected heading,
-// the vertical speed needle leaves zero the right way and stops at its end,
-// and the glide-slope diamond and the annunciations come and go with their flags.
+// checks it by, and the ways it must move measured on the drawing itself:
+// the sphere shifts and turns with pitch and bank, the heading bug stands off
+// the lubber mark by the selected heading, the vertical speed needle leaves
+// zero the right way and stops at its end, and the glide-slope diamond and
+// the annunciations come and go with their flags. The golden pictures of
+// these states are the test folder tests/golden/pfd.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,6 @@ namespace {
 
 using kestrin::render::Image;
 using kestrin::render::Pixel;
-using kestrin::testing::expect_golden;
 using kestrin::testing::render_module;
 
 using State = std::vector<std::pair<std::string, double>>;
@@ -79,7 +79,6 @@ TEST(PfdPicture, LevelFlight) {
   const Image image = draw({});
   ASSERT_EQ(image.width(), 331);
   ASSERT_EQ(image.height(), 396);
-  expect_golden("pfd_level_flight", image);
   // Horizon level through the window's centre.
   EXPECT_NEAR(horizon_row(image, 90), 138, 2);
   EXPECT_NEAR(horizon_row(image, 216), 138, 2);
@@ -92,8 +91,6 @@ TEST(PfdPicture, LevelFlight) {
 TEST(PfdPicture, BankAndPitchTurnAndShiftTheSphere) {
   const Image left = draw({{"pitch", 10}, {"bank", 30}});
   const Image right = draw({{"pitch", 10}, {"bank", -30}});
-  expect_golden("pfd_bank_30_pitch_10", left);
-  expect_golden("pfd_bank_minus_30_pitch_10", right);
   // The horizon in two columns 40 pixels either side of the sphere's centre
   // (the centre column runs down the pitch ladder). The sphere turns about
   // the window's centre, so pitch 10 puts the horizon 26.75 texels from it
@@ -112,7 +109,6 @@ TEST(PfdPicture, BankAndPitchTurnAndShiftTheSphere) {
 
 TEST(PfdPicture, HeadingBugStandsTwentyDegreesRightOfTheLubberMark) {
   const Image image = draw({{"heading", 350}, {"selected_heading", 10}, {"selected_course", 10}});
-  expect_golden("pfd_heading_350_selected_010", image);
   const Blob bug = find(image, 60, 240, 246, 395, is_red);
   ASSERT_GT(bug.count, 10);
   EXPECT_NEAR(bearing_from(153, 345, bug), 20.0, 2.0);
@@ -121,8 +117,6 @@ TEST(PfdPicture, HeadingBugStandsTwentyDegreesRightOfTheLubberMark) {
 TEST(PfdPicture, VerticalSpeedNeedleClimbsAndIsHeldAtTheEndOfItsScale) {
   const Image climb = draw({{"vertical_speed", 2500}});
   const Image descent = draw({{"vertical_speed", -4500}});
-  expect_golden("pfd_climb_2500", climb);
-  expect_golden("pfd_descent_4500", descent);
   // The needle alone: green pixels away from the readout beside the pivot.
   const Blob up = find(climb, 255, 265, 330, 318, is_green);
   const Blob up_below = find(climb, 255, 346, 330, 395, is_green);
@@ -138,16 +132,9 @@ TEST(PfdPicture, VerticalSpeedNeedleClimbsAndIsHeldAtTheEndOfItsScale) {
             find(draw({{"vertical_speed", -4000}}), 255, 346, 330, 395, is_green).count);
 }
 
-TEST(PfdPicture, AltitudeDrumsStepAtTenThousandFeet) {
-  expect_golden("pfd_altitude_9999", draw({{"altitude", 9999}, {"selected_altitude", 10000}}));
-  expect_golden("pfd_altitude_10000", draw({{"altitude", 10000}, {"selected_altitude", 10000}}));
-}
-
 TEST(PfdPicture, GlideSlopeDiamondFollowsItsFlag) {
   const Image shown = draw({{"glide_slope_valid", 1}, {"vertical_deviation", 64}});
   const Image hidden = draw({{"glide_slope_valid", 0}, {"vertical_deviation", 64}});
-  expect_golden("pfd_glide_slope_shown", shown);
-  expect_golden("pfd_glide_slope_hidden", hidden);
   const Blob diamond = find(shown, 240, 47, 266, 227, is_magenta);
   ASSERT_GT(diamond.count, 10);
   EXPECT_NEAR(diamond.y, 136 + 64 * 0.677165354330709, 2.0) << "64 units below the centre of the scale";
@@ -157,8 +144,6 @@ TEST(PfdPicture, GlideSlopeDiamondFollowsItsFlag) {
 TEST(PfdPicture, AnnunciationsComeAndGoWithTheirModes) {
   const Image on = draw({{"heading_mode", 1}, {"nav_mode", 1}, {"autopilot_engaged", 1}, {"autothrottle", 1}});
   const Image off = draw({{"heading_mode", 0}, {"nav_mode", 0}, {"autopilot_engaged", 0}, {"autothrottle", 0}});
-  expect_golden("pfd_annunciations_on", on);
-  expect_golden("pfd_annunciations_off", off);
   // The label areas: HDG and NAV at x 62, AP and A/THR at x 200.
   const int boxes[][4] = {{62, 4, 110, 25}, {62, 24, 110, 45}, {200, 4, 240, 25}, {200, 24, 250, 45}};
   for (const auto& box : boxes) {

@@ -109,24 +109,4 @@ TEST(StandbyAttitude, NeverCallsTheHost) {
         << "element " << i + 1 << ": no service or callback touches its header, hidden bit included";
 }
 
-// The sphere, the roll pointer and the slip ball as the panel draws them.
-TEST(StandbyAttitudePictures, GoldenSpherePointerAndBall) {
-  using kestrin::testing::expect_golden;
-  using kestrin::testing::render_module;
-  struct Case {
-    const char* name;
-    double pitch, bank, slip;
-  };
-  const Case cases[] = {
-      {"standby_attitude_level", 0, 0, 0},          // horizon through the window's centre, pointer at the top, ball centred
-      {"standby_attitude_pitch_10_bank_30", 10, 30, 0},
-      {"standby_attitude_bank_60", 0, 60, 0},        // the pointer on row 1, the left 60-degree mark
-      {"standby_attitude_bank_minus_60", 0, -60, 0}, // on row 3, the right one
-      {"standby_attitude_slip_127", 0, 0, 127},      // the ball's left edge at 106.5
-      {"standby_attitude_slip_minus_127", 0, 0, -127},
-  };
-  for (const Case& c : cases)
-    expect_golden(c.name, render_module("standby_attitude", {{"pitch", c.pitch}, {"bank", c.bank}, {"slip", c.slip}}));
-}
-
 } // namespace

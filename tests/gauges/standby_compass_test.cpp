@@ -75,14 +75,4 @@ TEST(StandbyCompass, NeverCallsTheHost) {
     EXPECT_EQ(std::memcmp(chain[i], before[i].data(), sizeof(ELEMENT_HEADER)), 0) << "element " << i + 1;
 }
 
-// The card as the panel draws it: N, E and W at the top, ahead of the nose, for
-// headings 0, 90 and 270; the card turns counter-clockwise as the heading grows.
-TEST(StandbyCompassPictures, GoldenCardAtTheCardinalHeadings) {
-  using kestrin::testing::expect_golden;
-  using kestrin::testing::render_module;
-  expect_golden("standby_compass_heading_0", render_module("standby_compass", {{"compass_heading", 0}}));
-  expect_golden("standby_compass_heading_90", render_module("standby_compass", {{"compass_heading", 90}}));
-  expect_golden("standby_compass_heading_270", render_module("standby_compass", {{"compass_heading", 270}}));
-}
-
 } // namespace

@@ -1,7 +1,7 @@
 // The panel drawn: gauges at their places and sizes from the layout, the
 // built-in panel with what is built of it, damage tracking, the outlines for
 // gauge authors, the render command and the scenario's render step, and the
-// golden pictures of the switches and of a gauge with every element kind.
+// golden picture of a gauge with every element kind.
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -347,11 +347,6 @@ TEST(RenderCommand, BadDrawingOptionsGetOneClearLine) {
   EXPECT_NE(too_far.output.find("the window is 16480 x 247 pixels; at most 16384 each way can be drawn"), std::string::npos)
       << too_far.output;
   std::filesystem::remove(huge);
-}
-
-TEST(Golden, TheSwitchLeversDownAndUp) {
-  expect_golden("switch_lever_down", kestrin::testing::render_module("beacon_light_switch"));
-  expect_golden("switch_lever_up", kestrin::testing::render_module("beacon_light_switch", {{"beacon_lights", 1}}));
 }
 
 TEST(Golden, EveryElementKindInOneGauge) {

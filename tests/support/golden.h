@@ -1,8 +1,11 @@
-// Golden images: what a gauge or a drawing rule looks like, kept as a PNG in
-// tests/golden/<name>.png and compared pixel by pixel, each channel within a
-// small tolerance.
+// Golden images of drawings only a test program can make (a synthetic
+// gauge, a renderer driven by hand): kept as a PNG in tests/golden/<name>.png
+// and compared as kestrin-panel test compares pictures
+// (render/picture_comparison.h), each channel within a small tolerance. A
+// gauge at a state a scenario can reach is a test folder under tests/golden
+// instead, which kestrin-panel test runs.
 //
-//   expect_golden("beacon_switch_up", render_module("beacon_light_switch", {{"beacon_lights", 1}}));
+//   expect_golden("every_element_kind", renderer.image());
 //
 // A reference that is not there fails, leaving the picture as
 // <name>_actual.png in the build's golden folder. A mismatch fails, names the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the same workbench command natively and under Wine and compares the output byte for byte.
-#   wine_check.sh trace SCENARIO.json
-#   wine_check.sh trace-elements SCENARIO.json  (with what each element drew)
-#   wine_check.sh fixture-trace SCENARIO.json   (on the test fixture modules)
+# Checks the Windows workbench under Wine against the native one: the same
+# command run by both and the outputs compared byte for byte, or the test
+# verb run on the tests the native build keeps the expectations of.
+#   wine_check.sh test NAME gauges|fixtures PATH...  (the test verb with the shipped modules or the
+#                                                     fixtures; a failure's report is test-report/wine_NAME)
 #   wine_check.sh inspect MODULE
 #   wine_check.sh render [SCENARIO.json]          (the PNG of the panel, byte for byte;
 #                                                  KESTRIN_WINDOWS_VECTORS=LEVEL limits the Windows side's vectors)
@@ -32,14 +33,15 @@ if [ "$mode" = current ]; then
 fi
 # Wine sees this folder's files through relative paths.
 rel() { realpath --relative-to="$PWD" "$1"; }
+if [ "$mode" = test ]; then
+  # The expectations are the native build's; a failure leaves its report beside the native tests' reports.
+  modules=$3
+  shift 3
+  exec wine "$(rel "$dist/bin/kestrin-panel.exe")" test "$@" --gauges "$(rel "$dist/$modules")" \
+    --report "$(rel "$native_bin/../..")/test-report/wine_$what"
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-
-trace() { # native gauges, windows gauges, trace options
-  "$native_bin/kestrin-panel" trace --scenario "$what" --gauges "$1" "${@:3}" -o "$out/native.jsonl"
-  wine "$(rel "$dist/bin/kestrin-panel.exe")" trace --scenario "$(rel "$what")" --gauges "$(rel "$2")" "${@:3}" \
-    -o "$(rel "$out")/windows.jsonl"
-}
 
 case $mode in
 crash)
@@ -58,9 +60,6 @@ crash)
   [ "$native_status" = 3 ] && [ "$windows_status" = 3 ] && [ -n "$native_line" ] && [ "$native_line" = "$windows_line" ]
   exit
   ;;
-trace) trace "$native_gauges" "$dist/gauges" ;;
-trace-elements) trace "$native_gauges" "$dist/gauges" --elements ;;
-fixture-trace) trace "${KESTRIN_NATIVE_FIXTURES:?}" "$dist/fixtures" ;;
 render)
   scenario=()
   [ "$what" = panel ] || scenario=(--scenario "$what")
@@ -96,18 +95,13 @@ inspect)
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
   wine "$(rel "$dist/bin/kestrin-panel.exe")" inspect "$(rel "$dist/gauges/$what.gau")" >"$out/windows.jsonl"
   ;;
-*) echo "usage: wine_check.sh trace SCENARIO | inspect MODULE | kestrin-wine MODULE" >&2; exit 2 ;;
+*) echo "usage: wine_check.sh test NAME gauges|fixtures PATH... | inspect MODULE | render [SCENARIO] | current | crash FIXTURE | kestrin-wine MODULE" >&2; exit 2 ;;
 esac
 
 if ! cmp -s "$out/native.jsonl" "$out/windows.jsonl"; then
   echo "the Windows build differs from the native one ($mode $what):"
-  if [ "$mode" = inspect ]; then
-    # Tables: whole lines, as they stand.
-    diff "$out/native.jsonl" "$out/windows.jsonl" | head -40
-  else
-    # One JSON line per update: a field per line, so the difference shows.
-    diff <(tr ',' '\n' <"$out/native.jsonl") <(tr ',' '\n' <"$out/windows.jsonl") | head -40
-  fi
+  # Tables: whole lines, as they stand.
+  diff "$out/native.jsonl" "$out/windows.jsonl" | head -40
   exit 1
 fi
 echo "identical: $(wc -l <"$out/native.jsonl") lines, $(wc -c <"$out/native.jsonl") bytes"
