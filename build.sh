@@ -9,6 +9,7 @@
 #   ./build.sh         set up and build
 #   ./build.sh bench   also run the drawing benchmarks (they end with the ratio lines)
 #                      and the live page's (rate, core share, bytes a second, click to picture)
+#                      and kestrin-panel test's (our tests' seconds, one test against a trace)
 #   ./build.sh golden  also rewrite the golden images the tests compare that differ (tests/golden)
 #   ./build.sh artwork first draw resources/ anew from the artwork descriptions
 #                      (tools/artwork), as a new row of modules.cmake needs
@@ -46,6 +47,7 @@ case "${1:-}" in
 bench)
   build/native/dist/bin/kestrin_bench
   node bench/live_page.mjs build/native/dist/bin/kestrin-panel build/native/dist/gauges
+  node bench/panel_test.mjs build/native/dist/bin/kestrin-panel build/native/dist/gauges build/native/fixtures
   ;;
 golden)
   # The golden test folders take the pictures that differ (kestrin-panel test

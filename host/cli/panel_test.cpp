@@ -10,13 +10,13 @@
 
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "panel_options.h"
+#include "panel_pictures.h"
 #include "script/cruise_state.h"
 #include "script/scenario.h"
 #include "script/step_runner.h"
 #include "script/timeline.h"
 #include "trace/trace.h"
-#include "panel_options.h"
-#include "panel_pictures.h"
 
 namespace kestrin {
 
@@ -83,8 +83,10 @@ void search(const fs::path& dir, std::vector<PanelTest>& tests) {
     if (hidden(p)) continue;
     if (fs::is_directory(p, ec)) {
       if (ends_with(p.filename().string(), ".expect")) continue;
-      if (auto run = run_file_of_folder(p)) tests.push_back(folder_test(p, *run));
-      else search(p, tests);
+      if (auto run = run_file_of_folder(p))
+        tests.push_back(folder_test(p, *run));
+      else
+        search(p, tests);
     } else if (fs::is_regular_file(p, ec) && is_test_file(p)) {
       files.push_back(p);
       if (p.extension() == ".json") named.merge(timelines_named_by(p));
@@ -110,33 +112,25 @@ int tolerance_of(const Json& v, const char* what) {
   return v.get<int>();
 }
 
-// A reference picture, read only when it is a PNG of a panel's size.
-std::optional<render::Image> read_expected_picture(const fs::path& file, std::string& why) {
-  std::string bytes;
-  try {
-    bytes = read_input_file(file, kBitmapFile);
-  } catch (const std::runtime_error& e) {
-    why = e.what();
-    return std::nullopt;
-  }
+// A reference picture's bytes, size-limited.
+std::string read_expected_bytes(const fs::path& file) { return read_input_file(file, kBitmapFile); }
+
+// A reference picture decoded, only when it is a PNG of a panel's size.
+render::Image decode_expected_picture(const fs::path& file, const std::string& bytes) {
   const auto be32 = [&bytes](std::size_t at) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
   };
-  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
-    why = file.generic_string() + " is not a PNG file";
-    return std::nullopt;
-  }
-  if (be32(16) == 0 || be32(20) == 0 || be32(16) > kLargestPicture || be32(20) > kLargestPicture) {
-    why = file.generic_string() + " is " + std::to_string(be32(16)) + " x " + std::to_string(be32(20)) +
-          " pixels, beyond a panel's " + std::to_string(kLargestPicture);
-    return std::nullopt;
-  }
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    throw std::runtime_error(file.generic_string() + " is not a PNG file");
+  if (be32(16) == 0 || be32(20) == 0 || be32(16) > kLargestPicture || be32(20) > kLargestPicture)
+    throw std::runtime_error(file.generic_string() + " is " + std::to_string(be32(16)) + " x " + std::to_string(be32(20)) +
+                             " pixels, beyond a panel's " + std::to_string(kLargestPicture));
   auto image = render::read_png(file);
-  if (!image) why = file.generic_string() + " does not decode as a PNG";
-  return image;
+  if (!image) throw std::runtime_error(file.generic_string() + " does not decode as a PNG");
+  return std::move(*image);
 }
 
 void remove_file(const fs::path& file, TestResult& r) {
@@ -153,16 +147,58 @@ void write_expectation(const fs::path& file, std::string_view bytes, TestResult&
   r.written.push_back("wrote " + file.generic_string());
 }
 
+// A stream that writes into a string made room for once: a trace of a
+// hundred updates of the whole panel runs to megabytes, which a growing
+// string stream would copy over and over.
+class TextSink : public std::streambuf {
+public:
+  TextSink(std::string& text, std::size_t room) : text_(text) { text_.reserve(room); }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) text_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    text_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+private:
+  std::string& text_;
+};
+
 std::size_t count_lines(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The run: the test's panel, its steps, and what they made.
+// A picture as the run made it: encoded, and the pixels kept only when the
+// reference is missing or not the same bytes. The writer gives one spelling
+// for one picture, so the same bytes are the same pixels, and most pictures
+// need neither decoding nor keeping.
+struct MadePicture {
+  std::string name;
+  std::string png;
+  bool reference_there = false, same_bytes = false;
+  render::Image image;
+};
+
 struct Run {
   std::string trace;
-  std::vector<std::pair<std::string, render::Image>> pictures; // in the order made
+  std::vector<MadePicture> pictures; // in the order made
   int updates = 0;
 };
+
+MadePicture made_picture(const std::string& name, const render::Image& image, const fs::path& expect_dir) {
+  MadePicture made{name, render::encode_png(image), false, false, {}};
+  const fs::path file = expect_dir / (name + ".png");
+  std::error_code ec;
+  made.reference_there = fs::exists(file, ec);
+  made.same_bytes = made.reference_there && !made.png.empty() && read_expected_bytes(file) == made.png;
+  if (!made.same_bytes) made.image = image;
+  return made;
+}
 
 Run run_scenario(const PanelTest& test, const TestSettings& settings, const TestRunOptions& options) {
   const Scenario scenario = read_scenario(test.run);
@@ -184,8 +220,13 @@ Run run_scenario(const PanelTest& test, const TestSettings& settings, const Test
   Sim sim;
   Panel panel(sim, options.gauges_dir);
   load_panel(panel, panel_options);
-  std::ostringstream out;
+  // Room for as much as the expected trace holds, and a little more.
+  std::error_code size_ec;
+  const auto expected_size = fs::file_size(test.expect_dir / kTraceFile, size_ec);
   Run run;
+  TextSink sink(run.trace, size_ec ? 1u << 16 : static_cast<std::size_t>(expected_size) + (1u << 12));
+  std::ostream out(&sink);
+  const bool traced = settings.trace != TestSettings::TraceKept::none;
   {
     TraceWriter trace(out, TraceOptions{settings.trace == TestSettings::TraceKept::everything});
     DrawingOptions drawing;
@@ -194,22 +235,22 @@ Run run_scenario(const PanelTest& test, const TestSettings& settings, const Test
     run_steps(panel, steps,
               {.expect_picture =
                    [&](const ExpectPictureStep& p) {
-                     for (const auto& [name, image] : run.pictures)
-                       if (name == p.name)
+                     for (const MadePicture& made : run.pictures)
+                       if (made.name == p.name)
                          throw std::runtime_error("the picture \"" + p.name + "\" is asked for twice");
-                     run.pictures.emplace_back(p.name, pictures.draw());
+                     run.pictures.push_back(made_picture(p.name, pictures.draw(), test.expect_dir));
                    },
                .after_update =
                    [&](const UpdateRecord& r, std::span<const Step> before, const UpdateStep& u, int index) {
-                     trace.write(panel, r, before, u, index);
+                     if (traced) trace.write(panel, r, before, u, index);
                      ++run.updates;
                    },
                .timeline_rate = settings.rate});
     panel.kill();
-    trace.write_kill(panel, panel.take_record());
+    if (traced) trace.write_kill(panel, panel.take_record());
     trace.flush();
   }
-  run.trace = out.str();
+  out.flush();
   if (settings.trace == TestSettings::TraceKept::parts) run.trace = select_trace_parts(run.trace, settings.parts);
   return run;
 }
@@ -221,14 +262,18 @@ void compare_trace(const PanelTest& test, const TestSettings& settings, const Ru
   const bool there = fs::exists(file, ec);
   if (settings.trace == TestSettings::TraceKept::none) {
     if (!there) return;
-    if (options.accept) remove_file(file, r);
-    else r.problems.push_back(file.generic_string() + " is kept, but the settings keep no trace");
+    if (options.accept)
+      remove_file(file, r);
+    else
+      r.problems.push_back(file.generic_string() + " is kept, but the settings keep no trace");
     return;
   }
   r.trace_lines = count_lines(run.trace);
   if (!there) {
-    if (options.accept) write_expectation(file, run.trace, r);
-    else r.problems.push_back("no expected trace " + file.generic_string() + " (--accept writes it)");
+    if (options.accept)
+      write_expectation(file, run.trace, r);
+    else
+      r.problems.push_back("no expected trace " + file.generic_string() + " (--accept writes it)");
     return;
   }
   const std::string expected = read_input_file(file, kExpectedTrace);
@@ -244,33 +289,28 @@ void compare_trace(const PanelTest& test, const TestSettings& settings, const Ru
 void compare_pictures(const PanelTest& test, const TestSettings& settings, Run& run, const TestRunOptions& options,
                       TestResult& r) {
   std::set<std::string> made;
-  for (auto& [name, image] : run.pictures) {
-    made.insert(name + ".png");
+  for (MadePicture& m : run.pictures) {
+    made.insert(m.name + ".png");
     PictureResult p;
-    p.name = name;
-    p.expected_file = test.expect_dir / (name + ".png");
-    std::error_code ec;
-    if (!fs::exists(p.expected_file, ec)) {
+    p.name = m.name;
+    p.expected_file = test.expect_dir / (m.name + ".png");
+    if (!m.reference_there) {
       p.outcome = PictureResult::missing;
-    } else {
-      std::string why;
-      auto expected = read_expected_picture(p.expected_file, why);
-      if (!expected) throw std::runtime_error(why);
-      p.expected = std::move(*expected);
-      p.comparison = render::compare_pictures(image, p.expected, settings.pictures);
+    } else if (!m.same_bytes) {
+      p.expected = decode_expected_picture(p.expected_file, read_expected_bytes(p.expected_file));
+      p.comparison = render::compare_pictures(m.image, p.expected, settings.pictures);
       p.outcome = p.comparison.agrees ? PictureResult::agrees : PictureResult::differs;
     }
     if (p.outcome != PictureResult::agrees && options.accept) {
-      fs::create_directories(test.expect_dir, ec);
-      if (auto why = render::write_png(p.expected_file, image)) throw std::runtime_error(*why);
-      r.written.push_back("wrote " + p.expected_file.generic_string());
+      if (m.png.empty()) throw std::runtime_error("the picture " + m.name + " is empty: the window has no size");
+      write_expectation(p.expected_file, m.png, r);
       p.outcome = PictureResult::written;
     } else if (p.outcome == PictureResult::missing) {
       r.problems.push_back("no expected picture " + p.expected_file.generic_string() + " (--accept writes it)");
     } else if (p.outcome == PictureResult::differs) {
-      r.problems.push_back("picture " + name + ": " + render::describe(p.comparison, settings.pictures));
+      r.problems.push_back("picture " + m.name + ": " + render::describe(p.comparison, settings.pictures));
     }
-    p.actual = std::move(image);
+    p.actual = std::move(m.image);
     r.pictures.push_back(std::move(p));
   }
   // A picture kept that the run no longer makes is an expectation nobody checks.
@@ -281,8 +321,10 @@ void compare_pictures(const PanelTest& test, const TestSettings& settings, Run& 
     if (e.path().extension() == ".png" && !made.count(e.path().filename().string())) kept.push_back(e.path());
   std::sort(kept.begin(), kept.end());
   for (const fs::path& file : kept) {
-    if (options.accept) remove_file(file, r);
-    else r.problems.push_back(file.generic_string() + " is kept, but the run makes no such picture");
+    if (options.accept)
+      remove_file(file, r);
+    else
+      r.problems.push_back(file.generic_string() + " is kept, but the run makes no such picture");
   }
 }
 
@@ -294,8 +336,10 @@ std::vector<PanelTest> find_tests(const std::vector<fs::path>& paths) {
     std::error_code ec;
     const std::size_t before = tests.size();
     if (fs::is_directory(path, ec)) {
-      if (auto run = run_file_of_folder(path)) tests.push_back(folder_test(path, *run));
-      else search(path, tests);
+      if (auto run = run_file_of_folder(path))
+        tests.push_back(folder_test(path, *run));
+      else
+        search(path, tests);
       if (tests.size() == before) throw std::runtime_error(path.string() + ": no test in this folder");
     } else if (fs::is_regular_file(path, ec)) {
       tests.push_back(file_test(path));
@@ -334,8 +378,10 @@ TestSettings read_test_settings(const fs::path& file) {
     }
     if (doc.contains("trace")) {
       const Json& t = doc["trace"];
-      if (t == "everything") s.trace = TestSettings::TraceKept::everything;
-      else if (t == "none") s.trace = TestSettings::TraceKept::none;
+      if (t == "everything")
+        s.trace = TestSettings::TraceKept::everything;
+      else if (t == "none")
+        s.trace = TestSettings::TraceKept::none;
       else if (t.is_array() && !t.empty()) {
         s.trace = TestSettings::TraceKept::parts;
         for (const Json& part : t) {
@@ -348,7 +394,8 @@ TestSettings read_test_settings(const fs::path& file) {
           }
           s.parts.push_back(*p);
         }
-      } else throw std::runtime_error("\"trace\" is \"everything\", \"none\" or a list of parts");
+      } else
+        throw std::runtime_error("\"trace\" is \"everything\", \"none\" or a list of parts");
     }
     if (doc.contains("tolerance")) {
       const Json& t = doc["tolerance"];
@@ -427,8 +474,8 @@ std::string result_line(const TestResult& r) {
   if (r.settings.trace != TestSettings::TraceKept::none)
     what = std::to_string(r.trace_lines) + (r.trace_lines == 1 ? " trace line" : " trace lines");
   if (!r.pictures.empty())
-    what += (what.empty() ? "" : ", ") + std::to_string(r.pictures.size()) +
-            (r.pictures.size() == 1 ? " picture" : " pictures");
+    what +=
+        (what.empty() ? "" : ", ") + std::to_string(r.pictures.size()) + (r.pictures.size() == 1 ? " picture" : " pictures");
   if (!r.written.empty())
     return "accepted (" + what + "; " + std::to_string(r.written.size()) + " files written or removed)";
   return "pass (" + what + ")";
