@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "child_workbench.h"
 #include "module_file.h"
 
 namespace kestrin {
@@ -33,10 +34,8 @@ public:
   // nullopt while the child runs; then "" if the module loaded, or why it did not, in one line.
   std::optional<std::string> poll();
 
-  struct Child;
-
 private:
-  std::unique_ptr<Child> child_;
+  std::unique_ptr<ChildWorkbench> child_;
   std::filesystem::path copy_, report_;
   std::chrono::steady_clock::time_point started_;
   std::optional<std::string> result_;
