@@ -152,16 +152,21 @@ Json LivePanel::run_update() {
 }
 
 void LivePanel::fly() {
+  std::vector<Step> flown;
   if (source_ == FlightSource::demo) {
-    for (const auto& [token, value] : demo_flight_at(flight_time_)) sim_.set_token(token, value);
+    for (const auto& [token, value] : demo_flight_at(flight_time_)) flown.push_back(SetStep{token, value});
     flight_time_ += 1.0 / rate_;
   } else if (source_ == FlightSource::replay) {
-    for (const auto& [token, value] : timeline_.values_at(flight_time_)) sim_.set_token(token, value);
+    // What changed since the last update flown, and the named variables and clicks now due.
+    flown = player_->steps_at(flight_time_);
     if (replay_playing_) {
       flight_time_ += 1.0 / rate_;
       if (flight_time_ > timeline_.duration()) flight_time_ = timeline_.duration(), replay_playing_ = false;
     }
   }
+  if (recorder_)
+    for (const Step& step : flown) recorder_->record(step, panel_->update_count());
+  run_steps(*panel_, flown);
 }
 
 Json LivePanel::update_event(const UpdateRecord& record) {
@@ -267,14 +272,27 @@ std::vector<Json> LivePanel::control(const Controls& c) {
   if (c.replay_position && !std::isfinite(*c.replay_position))
     throw RequestError(400, "the position is a number of seconds");
   std::vector<Json> events;
+  // A reset ends a recording: what it did is no step a timeline holds.
+  if (reset_first && recorder_) recording_ = recorder_->timeline(panel_->update_count()), recorder_.reset();
   if (reset_first) events = reset();
   if (c.rate) rate_ = *c.rate;
   if (c.flight) {
     if (*c.flight != source_) flight_time_ = 0;
+    if (*c.flight == FlightSource::replay && *c.flight != source_) player_ = std::make_unique<TimelinePlayer>(timeline_);
     source_ = *c.flight;
     replay_playing_ = source_ == FlightSource::replay;
   }
-  if (c.replay_position) flight_time_ = std::clamp(*c.replay_position, 0.0, timeline_.duration());
+  if (c.replay_position) {
+    flight_time_ = std::clamp(*c.replay_position, 0.0, timeline_.duration());
+    player_->seek(flight_time_);
+  }
+  if (c.recording && *c.recording != recorder_.has_value()) {
+    // A recording starts after the update just shown and keeps what is sent and flown until it stops.
+    if (*c.recording)
+      recorder_.emplace(sim_, panel_->update_count(), rate_), recording_.reset();
+    else
+      recording_ = recorder_->timeline(panel_->update_count()), recorder_.reset();
+  }
   if (c.replay_playing) replay_playing_ = *c.replay_playing;
   if (c.paused) paused_ = *c.paused;
   if (c.outline_elements || c.outline_mouse)
@@ -302,6 +320,7 @@ Timeline LivePanel::read_timeline_upload(const std::string& text) {
 
 void LivePanel::play_timeline(Timeline timeline) {
   timeline_ = std::move(timeline);
+  player_ = std::make_unique<TimelinePlayer>(timeline_);
   source_ = FlightSource::replay;
   flight_time_ = 0;
   replay_playing_ = true;
@@ -336,7 +355,11 @@ std::vector<Json> LivePanel::apply(const std::vector<Step>& steps) {
   created_named_ += names;
   created_tokens_ += tokens;
   std::vector<Json> events;
-  run_steps(*panel_, steps, handlers(events));
+  // One at a time, so a recording keeps each at the update that shows it.
+  for (const Step& step : steps) {
+    if (recorder_) recorder_->record(step, panel_->update_count());
+    run_steps(*panel_, {&step, 1}, handlers(events));
+  }
   return events;
 }
 
@@ -365,6 +388,12 @@ Json LivePanel::state() const {
     legend.push_back({{"meaning", c.meaning}, {"colour", colour}});
   }
   s["overlays"] = {{"elements", outline_elements_}, {"mouse", outline_mouse_}, {"legend", legend}};
+  const int recorded = recorder_ ? recorder_->updates(panel_->update_count()) : 0;
+  s["recording"] = {{"on", recorder_.has_value()},
+                    {"start", update_count() - recorded},
+                    {"seconds", recorder_ ? recorded / recorder_->rate() : 0.0},
+                    {"full", recorder_ ? Json(recorder_->full()) : Json("")},
+                    {"kept", recording_ ? Json(recording_->duration()) : Json(nullptr)}};
   s["variables"] = variables_json();
   Json named = Json::object();
   for (const auto& [name, v] : sim_.named())

@@ -31,6 +31,7 @@
 #include "script/step.h"
 #include "script/step_runner.h"
 #include "script/timeline.h"
+#include "script/timeline_recorder.h"
 
 namespace kestrin::serve {
 
@@ -47,7 +48,7 @@ enum class FlightSource { steps, demo, replay };
 
 // The page's controls (POST /api/control); those not given stay as they are.
 struct Controls {
-  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing, reset;
+  std::optional<bool> paused, step, outline_elements, outline_mouse, replay_playing, reset, recording;
   std::optional<double> rate, replay_position;
   std::optional<FlightSource> flight;
 };
@@ -83,6 +84,8 @@ public:
   // An uploaded timeline, read on any thread (it touches no panel); throws RequestError.
   static Timeline read_timeline_upload(const std::string& text);
   void play_timeline(Timeline timeline); // starts replay at 0, playing
+  // The last recording stopped (a recording started forgets it), as a timeline.
+  const std::optional<Timeline>& recording() const { return recording_; }
 
   Json state() const;
   Json inspect(const std::string& gauge) const; // throws RequestError (404)
@@ -154,7 +157,11 @@ private:
   FlightSource source_ = FlightSource::steps;
   double flight_time_ = 0; // seconds into the demo or the replay
   Timeline timeline_;
+  std::unique_ptr<TimelinePlayer> player_; // flies timeline_
   bool replay_playing_ = false;
+  // What the page sends and the flights set, while a recording runs; the last one stopped.
+  std::optional<TimelineRecorder> recorder_;
+  std::optional<Timeline> recording_;
 
   std::map<UINT32, double> sent_tokens_;
   std::map<std::string, std::int32_t> sent_named_;

@@ -40,6 +40,7 @@ constexpr ChangePath kChangePaths[] = {
     {"/api/step", kMaxStepBody},
     {"/api/control", kMaxStepBody},
     {"/api/timeline", kMaxTimelineBody},
+    {"/api/test", kMaxStepBody},
 };
 
 const ChangePath* change_path(std::string_view path) {
@@ -118,6 +119,8 @@ Controls parse_controls(const std::string& body) {
     else if (key == "mouse") c.outline_mouse = flag(v, "mouse");
     else if (key == "playing") c.replay_playing = flag(v, "playing");
     else if (key == "position") c.replay_position = num(v, "position");
+    else if (key == "recording")
+      c.recording = flag(v, "recording");
     else if (key == "flight") {
       const std::string f = v.is_string() ? v.get<std::string>() : "";
       if (f == "demo") c.flight = FlightSource::demo;
@@ -133,7 +136,7 @@ Controls parse_controls(const std::string& body) {
 class LiveServer {
 public:
   LiveServer(net::io_context& io, const ServeOptions& options, const std::string& token)
-      : io_(io), panel_(options.panel), panel_timer_(io), watch_timer_(io),
+      : io_(io), panel_(options.panel), tests_(options.tests), panel_timer_(io), watch_timer_(io),
         http_(
             io, {net::ip::make_address(options.host), static_cast<unsigned short>(options.port)}, "/api/events",
             [this](const RequestHead& head) { return admit(head); },
@@ -177,6 +180,8 @@ private:
     watch_timer_.async_wait([this](boost::system::error_code ec) {
       if (ec) return;
       for (const Json& event : panel_.check_modules()) publish(event);
+      if (saving_)
+        if (auto event = saving_->poll()) publish(*event), saving_.reset();
       schedule_watch();
     });
   }
@@ -235,7 +240,29 @@ private:
       return respond(json_reply(panel_.state()));
     }
     if (p == "/api/timeline") return read_timeline(std::move(r.body), respond);
+    if (p == "/api/recording") {
+      if (!panel_.recording()) throw RequestError(404, "no recording is kept: Record, then stop it");
+      return respond(HttpReply{200, "application/json", timeline_json(*panel_.recording()), {}});
+    }
+    if (p == "/api/test") return respond(json_reply(save_test(r.body)));
     throw RequestError(404, "nothing at " + p);
+  }
+
+  // "Save as test": the last recording as a test folder, its expectations made by a child workbench; one at a time.
+  Json save_test(const std::string& body) {
+    nlohmann::json doc;
+    try {
+      doc = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::exception&) {
+      throw RequestError(400, "malformed JSON");
+    }
+    if (!doc.is_object() || doc.size() != 1 || !doc.contains("name") || !doc["name"].is_string())
+      throw RequestError(400, "a test is saved as {\"name\": NAME}");
+    if (saving_) throw RequestError(409, "a test is being saved: send this one when it is saved");
+    if (!panel_.recording()) throw RequestError(409, "no recording is kept: Record, then stop it");
+    const std::string name = doc["name"].get<std::string>();
+    saving_ = std::make_unique<TestSaving>(tests_, name, *panel_.recording());
+    return {{"saving", name}, {"folder", std::filesystem::absolute(tests_.folder / name).generic_string()}};
   }
 
   // A timeline is read on a thread of its own, so the panel keeps its rate meanwhile; one at a time.
@@ -267,6 +294,8 @@ private:
 
   net::io_context& io_;
   LivePanel panel_;
+  TestPlace tests_;
+  std::unique_ptr<TestSaving> saving_; // the test being saved, until its child has ended
   net::steady_timer panel_timer_, watch_timer_;
   HttpServer http_;
   PageTrust trust_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "live_panel.h"
+#include "test_saving.h"
 
 namespace kestrin::serve {
 
@@ -16,6 +17,7 @@ struct ServeOptions {
   int port = 8018; // 0: any free port
   bool token = false; // ask for a token on loopback too (beyond loopback it is always asked)
   LivePanelConfig panel;
+  TestPlace tests; // where "Save as test" writes, and how the test finds the panel
 };
 
 // Serves until interrupted (Ctrl-C); returns the exit status.

@@ -1,5 +1,7 @@
 #include "serve_verb.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/executable_dir.h"
@@ -15,6 +17,9 @@ struct ServeVerb {
   PanelOptions panel;
   DrawingOptions drawing;
   serve::ServeOptions serving;
+  std::filesystem::path tests_folder = ".";
+  const CLI::Option* gauges_given = nullptr;
+  const CLI::Option* tests_given = nullptr;
 
   void run() {
     panel.resolve();
@@ -24,6 +29,15 @@ struct ServeVerb {
     serving.panel.drawing = drawing.settings();
     serving.panel.rate = panel.rate;
     serving.panel.workbench = executable_path(); // rebuilt modules are tried in a child of this program
+    // "Save as test" writes only into this folder, and says where before the page can ask.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(tests_folder, ec))
+      throw std::runtime_error("--tests: " + tests_folder.string() + " is not a folder");
+    std::filesystem::path folder = std::filesystem::absolute(tests_folder).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    serving.tests = {folder, panel.gauges_dir, gauges_given->count() > 0, panel.panel, panel.gauges, executable_path()};
+    std::fprintf(stderr, "kestrin-panel: tests saved from the page go to %s%s\n", folder.string().c_str(),
+                 tests_given->count() > 0 ? "" : " (the current folder; --tests DIR names another)");
     serve::run_serve(serving);
   }
 };
@@ -47,6 +61,10 @@ void add_serve_verb(CLI::App& app) {
       ->capture_default_str();
   verb->add_flag("--token", s->serving.token,
                  "ask for the token on loopback too (another user of this machine can reach loopback)");
+  s->tests_given = verb->add_option("--tests", s->tests_folder,
+                                    "the folder \"Save as test\" writes test folders into (default: the current folder)")
+                       ->type_name("DIR");
+  s->gauges_given = verb->get_option("--gauges");
   verb->callback([s] { s->run(); });
 }
 

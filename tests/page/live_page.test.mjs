@@ -22,6 +22,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { eventually, servingAddress } from "./harness.mjs";
 
 const program = process.env.KESTRIN_PANEL;
 const sourceGauges = process.env.KESTRIN_GAUGES;
@@ -50,16 +51,6 @@ function request(method, target, body) {
 const state = async () => JSON.parse((await request("GET", "/api/state")).body);
 const gaugePng = async (id) => (await request("GET", `/gauge/${id}.png`)).body;
 
-// Waits, a bounded number of times, for a condition the page or server reaches by itself.
-async function eventually(what, check, { tries = 100, every = 100 } = {}) {
-  for (let i = 0; i < tries; ++i) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, every));
-  }
-  assert.fail(`${what}: not within ${(tries * every) / 1000} s`);
-}
-
 // The page point over a gauge's own pixel: the panel may be drawn scaled, the gauge at another size.
 async function pointOver(module, gx, gy) {
   const g = gauges.find((x) => x.module === module);
@@ -80,17 +71,7 @@ before(async () => {
   fs.cpSync(sourceGauges, folder, { recursive: true });
   server = spawn(program, ["serve", "--port", "0", "--gauges", folder], { stdio: ["ignore", "pipe", "inherit"] });
   server.folder = folder;
-  let timer;
-  base = await new Promise((resolve, reject) => {
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (m) resolve(m[1]);
-    });
-    server.on("exit", (code) => reject(new Error(`the workbench stopped (${code}) before serving`)));
-    timer = setTimeout(() => reject(new Error("no serving line in 20 s")), 20000);
-  }).finally(() => clearTimeout(timer)); // an armed timer would hold node until it fires
+  base = await servingAddress(server);
   gauges = (await state()).gauges;
   browser = await chromium.launch({ executablePath: chromiumPath, args: ["--no-sandbox"] });
   page = await browser.newPage({ viewport: { width: 1500, height: 1100 } });

@@ -34,7 +34,6 @@ const controls = new Map();    // variable name -> {row, range, number, check, t
 const namedControls = new Map();
 let editing = null;            // the control being dragged: events do not move it
 let inspected = "";
-let recording = null;          // {start, rate, moments, last}
 const updateTimes = [];
 
 // Every change goes as JSON: the server takes no other kind, so no other page's form can send one.
@@ -331,41 +330,32 @@ const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt
 
 // --- Recording and replay -------------------------------------------------
 
-function toggleRecording() {
-  if (!recording) {
-    const set = {};
-    for (const [name, v] of Object.entries(state.variables)) if (name !== "tick_counter" && typeof v.value === "number") set[name] = v.value;
-    recording = { start: state.update, rate: state.rate, moments: [{ t: 0, set }], last: {} };
-    $("record").textContent = "Stop and save";
-    $("record").classList.add("on");
-    return;
-  }
-  const blob = new Blob([JSON.stringify({ timeline: recording.moments }, null, 0)], { type: "application/json" });
-  const a = document.createElement("a");
-  a.href = URL.createObjectURL(blob);
-  a.download = "flight.timeline.json";
-  a.click();
-  showBanner(`recorded ${recording.moments.length} moments over ${recording.moments.at(-1).t.toFixed(1)} s`, true);
-  recording = null;
-  $("record").textContent = "Record";
-  $("record").classList.remove("on");
+// The workbench records what is sent and flown, each at the update that shows it (a click too, through
+// the mouse dispatch when the recording plays): the page only starts and stops it.
+async function toggleRecording() {
+  const stopping = state.recording.on;
+  await control({ recording: !stopping });
+  if (!stopping) return;
+  try {
+    const r = await fetch("/api/recording");
+    if (!r.ok) throw new Error((await r.json().catch(() => ({}))).error || r.statusText);
+    const text = await r.text();
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(new Blob([text], { type: "application/json" }));
+    a.download = "flight.timeline.json";
+    a.click();
+    showBanner(`recorded ${state.recording.kept.toFixed(1)} s: saved as flight.timeline.json; name it and Save as test to keep it as a test`, true);
+    $("test-name").focus();
+  } catch (e) { showBanner(e.message); }
 }
 
-function recordEvent(e) {
-  const names = Object.keys(e.variables || {});
-  if (!names.length) return;
-  const t = +((e.update - recording.start) / recording.rate).toFixed(4);
-  const set = {};
-  for (const n of names) {
-    // A value held since an earlier moment is written again just before it changes, so replay does not glide through the hold.
-    const last = recording.last[n];
-    const prevT = +((e.update - 1 - recording.start) / recording.rate).toFixed(4);
-    if (last !== undefined && last.t < prevT) recording.moments.push({ t: prevT, set: { [n]: last.v } });
-    set[n] = e.variables[n];
-    recording.last[n] = { t, v: e.variables[n] };
-  }
-  recording.moments.push({ t, set });
-  recording.moments.sort((a, b) => a.t - b.t);
+async function saveTest() {
+  const name = $("test-name").value.trim();
+  if (!/^[A-Za-z0-9_-]{1,64}$/.test(name)) return showBanner("a test's name is 1 to 64 letters, digits, _ and -");
+  try {
+    const r = await api("/api/test", { name });
+    showBanner(`saving ${r.folder}…`, true);
+  } catch (e) { showBanner(e.message); }
 }
 
 // --- State and events -----------------------------------------------------
@@ -433,6 +423,10 @@ function showRun() {
     if (!$("replay-position").matches(":active")) $("replay-position").value = f.t;
   }
   $("flight-time").textContent = f.source === "steps" ? "" : `${f.source} ${f.t.toFixed(1)} / ${f.duration.toFixed(0)} s`;
+  const r = state.recording;
+  $("record").classList.toggle("on", r.on);
+  $("record").textContent = r.on ? `Stop · ${((state.update - r.start) / state.rate).toFixed(1)} s` : "Record";
+  $("saving").hidden = r.on || r.kept === null;
 }
 
 function onEvent(e) {
@@ -455,6 +449,16 @@ function onEvent(e) {
     log(null, "reload", "reset to the start state");
     api("/api/state").then(applyState);
   }
+  if (e.test_saved) {
+    const t = e.test_saved;
+    log(null, "test", `saved the test ${t.folder}: ${t.command} runs it`);
+    showBanner(`saved the test ${t.name}: ${t.command}`, true);
+  }
+  if (e.test_not_saved) {
+    const t = e.test_not_saved;
+    log(null, "problem", `${t.why}: ${t.output.slice(-3).join(" · ")}`);
+    showBanner(`the test ${t.name} was not saved: ${t.why}`);
+  }
   for (const [id, version] of Object.entries(e.changed || {})) showPicture(id, version);
   if (e.update === undefined || !state) return;
   state.update = Math.max(state.update, e.update);
@@ -472,7 +476,6 @@ function onEvent(e) {
   // An update without a flight was flown by steps: the latest update says what flies.
   Object.assign(state.flight, e.flight || { source: "steps", playing: false });
   logEvent(e);
-  if (recording) recordEvent(e);
   if (inspected && (e.update % 4 === 0 || Object.keys(e.changed || {}).includes(inspected))) refreshInspector();
   showRun();
 }
@@ -511,6 +514,8 @@ function wire() {
   $("demo").onclick = () => control({ flight: state.flight.source === "demo" ? "steps" : "demo" });
   $("reset").onclick = () => control({ reset: true });
   $("record").onclick = toggleRecording;
+  $("save-test").onclick = saveTest;
+  $("test-name").onkeydown = (ev) => ev.key === "Enter" && saveTest();
   $("replay-file").onchange = async () => {
     const file = $("replay-file").files[0];
     if (!file) return;
