@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 start=$(date +%s)
 
 ./build.sh
-# playwright-core for the live page's test, as the lock file pins it (it drives Debian's chromium).
+# playwright-core for the live page's test (it drives Debian's chromium) and test-results-parser, the
+# JUnit reader kestrin-panel test's file is checked with, as the lock file pins them.
 npm ci --prefix tests/page --no-audit --no-fund --loglevel=error
 
 export WINEPREFIX="$PWD/build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
