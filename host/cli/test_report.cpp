@@ -38,9 +38,10 @@ ul.problems { margin: 4px 0 8px; padding-left: 20px; }
 ul.problems li { margin: 2px 0; }
 .files { color: #66707c; font-size: 12px; }
 .row { display: flex; flex-wrap: wrap; gap: 14px; align-items: flex-start; }
-figure { margin: 0; background: #f4f5f7; padding: 8px; border: 1px solid #e1e4e8; max-width: 100%; }
+figure { margin: 0; background: #f4f5f7; padding: 8px; border: 1px solid #e1e4e8; max-width: 100%; box-sizing: border-box; }
+figure.whole { flex: 1 1 0; min-width: 0; }
 figure img { display: block; max-width: 100%; height: auto; background: repeating-conic-gradient(#ddd 0% 25%, #fff 0% 50%) 0 0 / 16px 16px; }
-figure img.zoom { image-rendering: pixelated; }
+figure.zoom img { image-rendering: pixelated; }
 figcaption { font-size: 12px; color: #4a535e; margin-top: 6px; }
 figcaption b { color: #1d232b; }
 .trace table { border-collapse: collapse; font: 12px/1.5 ui-monospace, monospace; width: 100%; table-layout: fixed; }
@@ -116,10 +117,12 @@ std::string trace_section(const TestResult& r) {
       html += trace_row("same", "same", n, e[n - 1], window_of(e[n - 1], 0, false));
       continue;
     }
-    // Where the two lines part.
+    // Where the two lines part, from the start of the value there.
     std::size_t at = 0;
-    if (has_e && has_a)
+    if (has_e && has_a) {
       while (at < e[n - 1].size() && at < a[n - 1].size() && e[n - 1][at] == a[n - 1][at]) ++at;
+      while (at > 0 && std::string_view(",:[{").find(e[n - 1][at - 1]) == std::string_view::npos) --at;
+    }
     html += trace_row("expected", "expected", n, has_e ? e[n - 1] : std::string_view{},
                       has_e ? window_of(e[n - 1], at, true) : "<i>no line</i>");
     html += trace_row("actual", "actual", n, has_a ? a[n - 1] : std::string_view{},
@@ -135,8 +138,9 @@ void write_picture(const fs::path& file, const render::Image& image) {
   if (auto why = render::write_png(file, image)) throw std::runtime_error(*why);
 }
 
-std::string figure(const std::string& src, const std::string& caption, bool zoom = false) {
-  return "<figure><img src=\"" + xml_text(src) + "\"" + (zoom ? " class=\"zoom\"" : "") + " alt=\"" + xml_text(caption) +
+// A picture with its caption; a whole one is scaled to its share of the row, a magnified one shows its pixels.
+std::string figure(const std::string& src, const std::string& caption, const char* kind) {
+  return "<figure class=\"" + std::string(kind) + "\"><img src=\"" + xml_text(src) + "\" alt=\"" + xml_text(caption) +
          "\"><figcaption>" + caption + "</figcaption></figure>\n";
 }
 
@@ -149,7 +153,8 @@ std::string picture_section(const PictureResult& p, const TestSettings& settings
     return html + "<p>No expected picture " + xml_text(p.expected_file.generic_string()) +
            ": <code>--accept</code> writes this one.</p><div class=\"row\">" +
            figure(base + ".actual.png",
-                  "<b>actual</b>, " + std::to_string(p.actual.width()) + " × " + std::to_string(p.actual.height())) +
+                  "<b>actual</b>, " + std::to_string(p.actual.width()) + " × " + std::to_string(p.actual.height()),
+                  "whole") +
            "</div></div>\n";
   }
   const render::PictureComparison& c = p.comparison;
@@ -158,26 +163,28 @@ std::string picture_section(const PictureResult& p, const TestSettings& settings
   html += "<p><b>" + xml_text(render::describe(c, settings.pictures)) + "</b>" +
           (c.same_size ? "; the largest channel difference is " + std::to_string(c.largest) : std::string()) +
           ".</p>\n<div class=\"row\">" +
-          figure(base + ".expected.png", "<b>expected</b> " + xml_text(p.expected_file.generic_string())) +
-          figure(base + ".actual.png", "<b>actual</b>");
-  if (c.same_size && c.differing > 0) {
-    // The part that differs with a margin, magnified to be seen.
-    const render::Rect part =
-        render::Rect{c.bounds.x0 - 6, c.bounds.y0 - 6, c.bounds.x1 + 6, c.bounds.y1 + 6}.intersect(p.actual.bounds());
-    const int factor = std::clamp(260 / std::max(part.width(), part.height()), 1, 12);
-    const render::Image diff = render::difference_picture(p.actual, p.expected, settings.pictures.tolerance);
-    write_picture(dir / (base + ".diff.png"), render::magnified(diff, part, factor));
-    write_picture(dir / (base + ".expected_part.png"), render::magnified(p.expected, part, factor));
-    write_picture(dir / (base + ".actual_part.png"), render::magnified(p.actual, part, factor));
-    const std::string where = "pixels " + std::to_string(part.x0) + "," + std::to_string(part.y0) + " to " +
-                              std::to_string(part.x1) + "," + std::to_string(part.y1) + ", ×" + std::to_string(factor);
-    html +=
-        figure(base + ".diff.png", "<b>difference</b>: " + std::to_string(c.differing) + " pixels in red, " + where, true) +
-        "</div>\n<div class=\"row\" style=\"margin-top:10px\">" +
-        figure(base + ".expected_part.png", "<b>expected</b>, " + where, true) +
-        figure(base + ".actual_part.png", "<b>actual</b>, " + where, true);
-  }
-  return html + "</div></div>\n";
+          figure(base + ".expected.png", "<b>expected</b> " + xml_text(p.expected_file.generic_string()), "whole") +
+          figure(base + ".actual.png", "<b>actual</b>", "whole");
+  if (!c.same_size || c.differing == 0) return html + "</div></div>\n";
+  const render::Image diff = render::difference_picture(p.actual, p.expected, settings.pictures.tolerance);
+  write_picture(dir / (base + ".diff.png"), diff);
+  html += figure(base + ".diff.png", "<b>difference</b>: " + std::to_string(c.differing) + " pixels in red", "whole") +
+          "</div>\n";
+  // The part that differs with a margin, magnified for its pixels to be seen, the three side by side again.
+  const render::Rect part =
+      render::Rect{c.bounds.x0 - 8, c.bounds.y0 - 8, c.bounds.x1 + 8, c.bounds.y1 + 8}.intersect(p.actual.bounds());
+  const int factor = std::clamp(400 / std::max(part.width(), part.height()), 1, 16);
+  write_picture(dir / (base + ".expected_part.png"), render::magnified(p.expected, part, factor));
+  write_picture(dir / (base + ".actual_part.png"), render::magnified(p.actual, part, factor));
+  write_picture(dir / (base + ".diff_part.png"), render::magnified(diff, part, factor));
+  const std::string where = "pixels " + std::to_string(part.x0) + "," + std::to_string(part.y0) + " to " +
+                            std::to_string(part.x1) + "," + std::to_string(part.y1) + " magnified ×" +
+                            std::to_string(factor);
+  return html + "<p class=\"files\">Where they differ, " + where + ":</p>\n<div class=\"row\">" +
+         figure(base + ".expected_part.png", "<b>expected</b>", "zoom") +
+         figure(base + ".actual_part.png", "<b>actual</b>", "zoom") +
+         figure(base + ".diff_part.png", "<b>difference</b>, " + std::to_string(c.differing) + " pixels", "zoom") +
+         "</div></div>\n";
 }
 
 } // namespace
@@ -214,8 +221,8 @@ fs::path write_test_report(const fs::path& dir, std::span<const RanTest> tests, 
   }
 
   const std::string summary = "<span class=\"count\">" + std::to_string(tests.size()) +
-                              " tests</span>: <span class=\"pass\">" + std::to_string(passed) +
-                              " passed</span>, <span class=\"fail\">" + std::to_string(failed) +
+                              (tests.size() == 1 ? " test" : " tests") + "</span>: <span class=\"pass\">" +
+                              std::to_string(passed) + " passed</span>, <span class=\"fail\">" + std::to_string(failed) +
                               " failed</span>, <span class=\"error\">" + std::to_string(errors) + " could not run</span>";
   std::string html = "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>kestrin-panel test: " +
                      std::to_string(failed + errors) + " of " + std::to_string(tests.size()) +
