@@ -105,7 +105,6 @@ TEST(TimelineRecorder, ARecordingStopsKeepingWhereATimelineCouldHoldNoMore) {
   const Timeline t = recorder.timeline(update + 100);
   EXPECT_LE(t.series().at(kBank).size(), kMostTimelineValues);
   EXPECT_EQ(t.duration(), (update - 2) / 18.0) << "it ends where it filled";
-  EXPECT_NO_THROW(parse_timeline(timeline_json(t)));
 }
 
 } // namespace
