@@ -55,7 +55,7 @@ struct ExpectPictureStep {
   static constexpr std::string_view kind = "expect_picture";
   std::string name; // a picture name (is_picture_name)
 };
-struct Timeline;
+class Timeline;
 // A recorded or written flight, flown from here: each update's host
 // variables, named variables and clicks, one update per 1/rate seconds. The
 // runner flies it (step_runner.h) once it has been read.
