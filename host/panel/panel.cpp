@@ -96,27 +96,66 @@ GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
   return add_gauge_of(module_at(module_path(placement.module)), placement, window);
 }
 
-GaugeInstance& Panel::add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window) {
+void Panel::check_gauge_of(GaugeModule& module, const GaugePlacement& placement) {
   const std::string who = placement.id + " (" + module.name() + ")";
   if (!placement.gauge.empty() && lower(placement.gauge) != lower(module.gauge().gauge_name))
     throw LoadError(who + ": the module has no gauge named '" + placement.gauge + "' (its gauge is '" +
                     module.gauge().gauge_name + "')");
   const ModuleFacts& facts = facts_of(module);
   if (!facts.size_problem.empty()) throw LoadError(who + ": " + facts.size_problem);
+}
 
+void Panel::take_module(GaugeInstance& g, GaugeModule& module) {
+  const ModuleFacts& facts = facts_of(module);
+  g.module = &module;
+  g.waiting_for.clear();
+  g.failure.clear();
+  g.bitmaps = facts.bitmaps;
+  // A rebuild whose root bitmap gives no size keeps the size the gauge had.
+  if (facts.size_problem.empty()) g.width = facts.width, g.height = facts.height;
+  g.elements = elements_in_drawing_order(module.gauge());
+  g.states.assign(g.elements.size(), ElementState{});
+}
+
+GaugeInstance& Panel::add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window) {
+  check_gauge_of(module, placement);
   auto g = std::make_unique<GaugeInstance>();
   g->id = placement.id;
-  g->module = &module;
   g->placement = placement;
   g->window = window;
-  g->width = facts.width;
-  g->height = facts.height;
-  g->bitmaps = facts.bitmaps;
-  g->elements = elements_in_drawing_order(module.gauge());
-  g->states.resize(g->elements.size());
+  take_module(*g, module);
   gauges_.push_back(std::move(g));
   install(*gauges_.back());
   return *gauges_.back();
+}
+
+namespace {
+// The side of a gauge waiting for its module, where its place gives no size: its own size comes with the module.
+constexpr int kWaitingSide = 100;
+
+std::string waiting_reason(const GaugeInstance& g, const std::string& why) {
+  return why.rfind(g.id, 0) == 0 ? why : g.id + " (" + g.module_name() + "): " + why;
+}
+} // namespace
+
+GaugeInstance& Panel::add_waiting_gauge(const GaugePlacement& placement, int window, const std::filesystem::path& file,
+                                        const std::string& why) {
+  auto g = std::make_unique<GaugeInstance>();
+  g->id = placement.id;
+  g->placement = placement;
+  g->window = window;
+  g->waiting_for = file;
+  g->width = placement.width > 0 ? placement.width : kWaitingSide;
+  g->height = placement.height > 0 ? placement.height : g->width;
+  g->failure = waiting_reason(*g, why);
+  gauges_.push_back(std::move(g));
+  return *gauges_.back();
+}
+
+void Panel::still_waiting(const std::filesystem::path& file, const std::string& why) {
+  const std::string key = file.lexically_normal().string();
+  for (auto& g : gauges_)
+    if (!g->module && g->waiting_for.lexically_normal().string() == key) g->failure = waiting_reason(*g, why);
 }
 
 void Panel::service(GaugeInstance& g, SINT32 service_id) {
@@ -330,7 +369,7 @@ int child_rect_at(const MOUSERECT* rects, const GaugeInstance& g, double x, doub
 
 ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
   outcome.gauge = g.id;
-  const MOUSERECT* rects = g.gauge().mouse_rect;
+  const MOUSERECT* rects = g.module ? g.gauge().mouse_rect : nullptr;
   outcome.rect = child_rect_at(rects, g, outcome.gauge_x, outcome.gauge_y, MOUSE_LEFTSINGLE);
   for (const auto& [name, storage] : g.bound) outcome.bound.emplace_back(name, sim_.value_at(storage));
   if (outcome.rect >= 0) {
@@ -388,14 +427,38 @@ std::vector<std::string> Panel::reload_module(const std::filesystem::path& path)
 std::vector<std::string> Panel::reload_module(const ModuleFile& file) {
   const std::string key = file.path.lexically_normal().string();
   auto it = modules_.find(key);
-  if (it == modules_.end()) throw LoadError(file.path.string() + ": not a module of this panel");
+  std::vector<GaugeInstance*> waiting;
+  for (auto& g : gauges_)
+    if (!g->module && g->waiting_for.lexically_normal().string() == key) waiting.push_back(g.get());
+  if (it == modules_.end() && waiting.empty()) throw LoadError(file.path.string() + ": not a module of this panel");
   // The new module first: one that does not load leaves the old one running.
   // Each is loaded from a copy of its own, so both can be loaded at once.
-  std::unique_ptr<GaugeModule> fresh = GaugeModule::load(file, panel_service_table());
-  GaugeModule* old = it->second.get();
+  std::unique_ptr<GaugeModule> fresh;
+  try {
+    fresh = GaugeModule::load(file, panel_service_table());
+  } catch (const LoadError& e) {
+    still_waiting(file.path, e.what());
+    throw;
+  }
+  // A waiting gauge comes in where the new module holds it; one it does not hold waits on, saying why.
+  std::vector<GaugeInstance*> coming;
+  std::string refusal;
+  for (GaugeInstance* g : waiting) try {
+      check_gauge_of(*fresh, g->placement);
+      coming.push_back(g);
+    } catch (const LoadError& e) {
+      g->failure = waiting_reason(*g, e.what());
+      if (refusal.empty()) refusal = g->failure;
+    }
+  GaugeModule* old = it == modules_.end() ? nullptr : it->second.get();
   std::vector<GaugeInstance*> affected;
   for (auto& g : gauges_)
-    if (g->module == old) affected.push_back(g.get());
+    if (old && g->module == old) affected.push_back(g.get());
+  if (affected.empty() && coming.empty()) {
+    module_facts_.erase(fresh.get());
+    throw LoadError(refusal.empty() ? file.path.string() + ": no gauge of the panel is on it" : refusal);
+  }
+  if (it == modules_.end()) it = modules_.emplace(key, nullptr).first;
   {
     ActiveServices active(*this);
     for (GaugeInstance* g : affected) {
@@ -413,22 +476,23 @@ std::vector<std::string> Panel::reload_module(const ModuleFile& file) {
     }
     current_ = nullptr;
   }
-  sim_.forget_owner(old->name());
-  module_facts_.erase(old);
+  if (old) {
+    sim_.forget_owner(old->name());
+    module_facts_.erase(old);
+  }
   it->second = std::move(fresh); // the old module unloads here, unless it crashed
   GaugeModule& module = *it->second;
+  // Installed in the panel's order, as at the start.
+  std::vector<GaugeInstance*> taking;
+  for (auto& g : gauges_)
+    if (std::ranges::count(affected, g.get()) || std::ranges::count(coming, g.get())) taking.push_back(g.get());
   std::vector<std::string> reloaded;
-  for (GaugeInstance* g : affected) {
-    g->module = &module;
-    g->failure.clear();
-    const ModuleFacts& facts = facts_of(module);
-    g->bitmaps = facts.bitmaps;
-    if (facts.size_problem.empty()) g->width = facts.width, g->height = facts.height;
-    g->elements = elements_in_drawing_order(module.gauge());
-    g->states.assign(g->elements.size(), ElementState{});
+  for (GaugeInstance* g : taking) {
+    take_module(*g, module);
     install(*g);
     reloaded.push_back(g->id);
   }
+  lay_out_row();
   return reloaded;
 }
 

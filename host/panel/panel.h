@@ -12,6 +12,11 @@
 // gauge's code stops every gauge of that module: they share its code and its
 // state. A stopped gauge is not called again (no update, click or kill); it
 // keeps its place and its last picture until its module is reloaded.
+//
+// Where the panel keeps the places of gauges whose modules do not load (the
+// live panel), such a gauge is placed without a module, failed with the
+// reason, and waits for its module's file to load; the batch verbs leave it
+// out with a warning.
 #pragma once
 
 #include <filesystem>
@@ -52,7 +57,8 @@ struct ElementState {
 
 struct GaugeInstance {
   std::string id;
-  GaugeModule* module = nullptr;
+  GaugeModule* module = nullptr;     // null while it waits for its module to load
+  std::filesystem::path waiting_for; // the module file it waits for, while it does
   GaugePlacement placement;
   int window = 0;
   int width = 0, height = 0; // the gauge's own size: its root bitmap
@@ -67,6 +73,9 @@ struct GaugeInstance {
   std::vector<std::pair<std::string, void*>> bound;
 
   GAUGEHDR& gauge() const { return module->gauge(); }
+  // Its module's name and file, loaded or waited for.
+  std::string module_name() const { return module ? module->name() : waiting_for.stem().string(); }
+  const std::filesystem::path& module_file() const { return module ? module->path() : waiting_for; }
   int drawn_width() const { return placement.width > 0 ? placement.width : width; }
   // A width alone keeps the gauge's aspect.
   int drawn_height() const;
@@ -120,8 +129,14 @@ public:
   // built) the gauges whose module file is not there are left out with one
   // warning naming those modules.
   void add_layout(const PanelLayout& layout, bool skip_missing_modules = false);
-  // Modules side by side at their own sizes, as gauge00, gauge01, ... on one window.
+  // Modules side by side at their own sizes, as gauge00, gauge01, ... on one
+  // window; a module that will not load throws LoadError.
   void add_gauges_in_a_row(const std::vector<std::string>& modules);
+  // From now on a gauge whose module does not load (no file, a file that is
+  // no module, a ModuleInit that crashes, no such gauge in it) keeps its
+  // place instead, waiting and failed with the reason, in a layout or a row
+  // alike; the warning says so. Not for a built-in panel's module that is not built.
+  void keep_places_of_gauges_that_do_not_load() { keep_waiting_ = true; }
 
   void update();
   ClickOutcome click(double panel_x, double panel_y, int window = 0);
@@ -139,10 +154,15 @@ public:
   // A rebuilt module: the new file is loaded first, so one that does not
   // load throws LoadError and leaves the old module running; then its gauges
   // are killed (unless a crash stopped them), the old module unloaded and the
-  // gauges installed again in the same places on the new one. Returns the
-  // gauges reloaded.
+  // gauges installed again in the same places on the new one. The gauges
+  // waiting for the file come in on it, each that the module holds; one it
+  // does not hold, or a file that does not load, leaves them waiting with the
+  // new reason, and with nothing to reload that is a LoadError. A row closes
+  // up to its gauges' sizes. Returns the gauges reloaded or brought in.
   std::vector<std::string> reload_module(const ModuleFile& file);
   std::vector<std::string> reload_module(const std::filesystem::path& path);
+  // A file the gauges waiting for it could not load from: why, for each.
+  void still_waiting(const std::filesystem::path& file, const std::string& why);
 
   Sim& sim() { return sim_; }
   const Sim& sim_const() const { return sim_; }
@@ -175,6 +195,14 @@ private:
   void warn(const std::string& warning);
   GaugeModule& module_at(const std::filesystem::path& path);
   GaugeInstance& add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window);
+  // Throws LoadError where the module does not hold the gauge placed.
+  void check_gauge_of(GaugeModule& module, const GaugePlacement& placement);
+  // The gauge takes the module's gauge: its size, bitmaps and chain (not yet installed).
+  void take_module(GaugeInstance& g, GaugeModule& module);
+  GaugeInstance& add_waiting_gauge(const GaugePlacement& placement, int window, const std::filesystem::path& file,
+                                   const std::string& why);
+  // The row's gauges side by side again at their sizes, and the window around them.
+  void lay_out_row();
   // What every gauge of a module shares, read once a module: its root bitmap's size and its bitmap ids.
   struct ModuleFacts {
     int width = 0, height = 0;
@@ -205,6 +233,8 @@ private:
   std::map<const GaugeModule*, ModuleFacts> module_facts_;
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;
   std::vector<PanelWindow> windows_;
+  int row_window_ = -1; // the window add_gauges_in_a_row laid out
+  bool keep_waiting_ = false;
   std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;
   std::set<std::string> reported_; // problems already reported once
   std::vector<std::string> warnings_;

@@ -58,13 +58,19 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
       p.id = window.name + "/" + placement.id;
       const auto line = layout.gauge_lines.find(p.id);
       const std::string where = line == layout.gauge_lines.end() ? "" : line->second + ": ";
+      // What was not loaded is left out, or, where the panel keeps their places, waits for its file.
+      const auto not_loaded = [&](const std::string& why) {
+        warn(where + why + (keep_waiting_ ? "; its place is kept until the module loads" : "; the gauge is left out"));
+        if (!keep_waiting_) return;
+        add_waiting_gauge(p, index, path, why);
+        windows_[static_cast<std::size_t>(index)].gauges.push_back(p);
+      };
       if (!at->second.there) {
         if (skip_missing_modules)
           not_built.push_back(placement.module);
         else
-          warn(where + p.id + ": no module '" + placement.module +
-               "': " + missing_module_reason(placement.module, ModuleFolders{gauges_dir_, panel_folders_}) +
-               "; the gauge is left out");
+          not_loaded(p.id + ": no module '" + placement.module +
+                     "': " + missing_module_reason(placement.module, ModuleFolders{gauges_dir_, panel_folders_}));
         continue;
       }
       try {
@@ -73,7 +79,7 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
       } catch (const LoadError& e) {
         const std::string why = e.what();
         const std::string who = why.rfind(p.id, 0) == 0 ? "" : p.id + " (" + placement.module + "!" + placement.gauge + "): ";
-        warn(where + who + why + "; the gauge is left out");
+        not_loaded(who + why);
       }
     }
   }
@@ -90,20 +96,41 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
 }
 
 void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
-  constexpr int kGap = 8;
   PanelWindow window;
   window.name = "Window00";
   window.decorated = true; // the workbench's own arrangement
-  const int index = static_cast<int>(windows_.size());
+  row_window_ = static_cast<int>(windows_.size());
   windows_.push_back(window);
-  int x = 0;
   for (std::size_t i = 0; i < modules.size(); ++i) {
-    const std::string id = (i < 10 ? "gauge0" : "gauge") + std::to_string(i);
-    GaugeInstance& g = add_gauge(GaugePlacement{id, modules[i], "", x, 0, 0, 0}, index);
-    windows_[index].gauges.push_back(g.placement);
-    windows_[index].width = x + g.width;
-    windows_[index].height = std::max(windows_[index].height, g.height);
-    x += g.width + kGap;
+    const GaugePlacement placement{(i < 10 ? "gauge0" : "gauge") + std::to_string(i), modules[i], "", 0, 0, 0, 0};
+    if (!keep_waiting_) {
+      add_gauge(placement, row_window_);
+      continue;
+    }
+    try {
+      add_gauge(placement, row_window_);
+    } catch (const LoadError& e) {
+      const GaugeInstance& g = add_waiting_gauge(placement, row_window_, module_path(modules[i]), e.what());
+      warn(g.failure + "; its place is kept until the module loads");
+    }
+  }
+  lay_out_row();
+}
+
+void Panel::lay_out_row() {
+  constexpr int kGap = 8;
+  if (row_window_ < 0) return;
+  PanelWindow& window = windows_[static_cast<std::size_t>(row_window_)];
+  window.gauges.clear();
+  window.width = window.height = 0;
+  int x = 0;
+  for (auto& g : gauges_) {
+    if (g->window != row_window_) continue;
+    g->placement.x = x;
+    window.gauges.push_back(g->placement);
+    window.width = x + g->width;
+    window.height = std::max(window.height, g->height);
+    x += g->width + kGap;
   }
 }
 
@@ -135,7 +162,7 @@ GaugeInstance* Panel::find_gauge(const std::string& id_or_module) const {
   }
   if (matches == 1) return only;
   for (auto& g : gauges_)
-    if (g->module->name() == id_or_module) return g.get();
+    if (g->module_name() == id_or_module) return g.get();
   return nullptr;
 }
 

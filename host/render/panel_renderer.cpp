@@ -28,14 +28,15 @@ std::vector<PlacedGauge> PanelRenderer::placed_gauges(const Panel& panel, int wi
     if (g->window != window) continue;
     PlacedGauge p;
     p.key = g.get();
-    p.module = g->module->name();
+    p.module = g->module_name();
     p.view.name = g->id + " (" + p.module + ")";
     p.view.width = g->width;
     p.view.height = g->height;
     p.view.elements = g->elements;
     p.view.states = g->states;
-    p.view.bitmaps = &bitmaps_of(*g->module);
-    p.view.mouse_rects = g->gauge().mouse_rect;
+    // A gauge waiting for its module draws nothing in its place.
+    p.view.bitmaps = g->module ? &bitmaps_of(*g->module) : nullptr;
+    p.view.mouse_rects = g->module ? g->gauge().mouse_rect : nullptr;
     p.rect = Rect::sized(g->placement.x, g->placement.y, g->drawn_width(), g->drawn_height());
     placed.push_back(std::move(p));
   }

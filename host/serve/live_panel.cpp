@@ -57,10 +57,9 @@ LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_
   outline_elements_ = config_.drawing.outline_elements;
   outline_mouse_ = config_.drawing.outline_mouse;
   panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
+  panel_->keep_places_of_gauges_that_do_not_load();
   config_.load_panel(*panel_);
-  std::vector<std::filesystem::path> files;
-  for (const auto& g : panel_->gauges()) files.push_back(g->module->path());
-  watch_.watch(files);
+  watch_modules();
   for (const auto& g : panel_->gauges()) reloads_[g->id] = 0;
   remake_renderers();
   std::vector<Json> ignored;
@@ -79,12 +78,15 @@ std::vector<Json> LivePanel::reset() {
   sim_ = Sim();
   created_named_ = created_tokens_ = 0; // what the page made went with the old flight state
   panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
+  panel_->keep_places_of_gauges_that_do_not_load();
   reload_problems_.clear();
   try {
     config_.load_panel(*panel_);
   } catch (const std::exception& e) {
     reload_problems_.push_back(std::string("the panel could not be built again: ") + e.what());
   }
+  trials_.clear();
+  watch_modules();
   std::erase_if(pictures_, [&](const auto& p) { return !panel_->find_gauge(p.first); });
   remake_renderers();
   tables_.clear();
@@ -98,6 +100,13 @@ std::vector<Json> LivePanel::reset() {
 }
 
 LivePanel::~LivePanel() = default;
+
+void LivePanel::watch_modules() {
+  // The files of the gauges waiting for their modules too: a good build there brings them in.
+  std::vector<std::filesystem::path> files;
+  for (const auto& g : panel_->gauges()) files.push_back(g->module_file());
+  watch_.watch(files);
+}
 
 void LivePanel::remake_renderers() {
   renderers_.clear();
@@ -411,7 +420,7 @@ Json LivePanel::state() const {
     auto p = pictures_.find(g->id);
     auto r = reloads_.find(g->id);
     gauges.push_back({{"id", g->id},
-                      {"module", g->module->name()},
+                      {"module", g->module_name()},
                       {"window", g->window},
                       {"x", g->placement.x},
                       {"y", g->placement.y},
@@ -427,7 +436,8 @@ Json LivePanel::state() const {
                                                               {"height", p->second.rect.height()}}
                                                        : Json(nullptr)},
                       {"reloads", r != reloads_.end() ? r->second : 0},
-                      {"failed", g->failure.empty() ? Json(nullptr) : Json(g->failure)}});
+                      {"failed", g->failure.empty() ? Json(nullptr) : Json(g->failure)},
+                      {"loaded", g->module != nullptr}});
   }
   s["gauges"] = gauges;
   s["reload_problems"] = reload_problems_;
@@ -466,7 +476,7 @@ Json LivePanel::inspect(const std::string& name) const {
     for (const auto& [token, value] : reads->second)
     table.push_back({{"token", token}, {"name", token == 0 ? "" : token_label(token)}, {"value", json_number(value)}});
   Json mouse = Json::array();
-  if (const MOUSERECT* rects = g->gauge().mouse_rect)
+  if (const MOUSERECT* rects = g->module ? g->gauge().mouse_rect : nullptr)
     for (int i = 0; i < 256 && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
       const MOUSERECT& r = rects[i];
       mouse.push_back({{"index", i},
@@ -479,8 +489,8 @@ Json LivePanel::inspect(const std::string& name) const {
     }
   auto r = reloads_.find(g->id);
   return {{"id", g->id},
-          {"module", g->module->name()},
-          {"file", g->module->path().filename().string()},
+          {"module", g->module_name()},
+          {"file", g->module_file().filename().string()},
           {"window", g->window},
           {"width", g->width},
           {"height", g->height},
@@ -552,19 +562,38 @@ void LivePanel::reload(const ModuleFile& file, std::vector<Json>& events) {
     for (const std::string& id : changed) changes[id] = pictures_[id].version;
     events.push_back({{"reload", {{"file", file.path.filename().string()}, {"gauges", ids}}}, {"changed", changes}});
   } catch (const std::exception& e) {
-    refuse_reload(file.path, e.what(), events);
+    refuse_reload(file.path, e.what(), events, false); // the panel said why in the waiting gauges' places
   }
 }
 
-void LivePanel::refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events) {
-  // A module whose gauges a crash stopped has nothing running on.
+bool LivePanel::only_waiting_for(const std::filesystem::path& file) const {
+  bool waiting = false;
+  for (const auto& g : panel_->gauges())
+    if (g->module_file() == file) {
+      if (g->module) return false;
+      waiting = true;
+    }
+  return waiting;
+}
+
+void LivePanel::refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events,
+                              bool tell_waiting) {
+  // A module whose gauges a crash stopped has nothing running on; one never loaded has nothing at all.
   bool stopped = false;
-  for (const auto& g : panel_->gauges()) stopped = stopped || (g->module->path() == file && !g->failure.empty());
+  for (const auto& g : panel_->gauges()) stopped = stopped || (g->module_file() == file && !g->failure.empty());
+  const bool waiting = only_waiting_for(file);
   const std::string name = file.filename().string();
-  const std::string problem =
-      name + " did not load; " + (stopped ? "its gauges stay stopped: " : "the old module runs on: ") + why;
+  const std::string problem = name + " did not load; " +
+                              (waiting   ? "its gauges wait for a build that does: "
+                               : stopped ? "its gauges stay stopped: "
+                                         : "the old module runs on: ") +
+                              why;
   forget_problems_of(file);
-  reload_problems_.push_back(problem);
+  // A waiting gauge's failure says why, whatever the file did last.
+  if (!waiting)
+    reload_problems_.push_back(problem);
+  else if (tell_waiting)
+    panel_->still_waiting(file, why);
   events.push_back({{"reload_failed", {{"file", name}, {"error", why}, {"message", problem}}}});
 }
 
@@ -587,9 +616,14 @@ std::vector<Json> LivePanel::check_modules() {
     trials_.erase(change.file); // a newer build replaces the one under trial
     if (change.removed) {
       const std::string name = change.file.filename().string();
-      const std::string problem = name + " was removed; the loaded module runs on";
+      const bool waiting = only_waiting_for(change.file);
+      const std::string problem =
+          name + " was removed; " + (waiting ? "its gauges wait for it" : "the loaded module runs on");
       forget_problems_of(change.file);
-      reload_problems_.push_back(problem);
+      if (waiting)
+        panel_->still_waiting(change.file, name + " was removed");
+      else
+        reload_problems_.push_back(problem);
       events.push_back({{"module_removed", {{"file", name}, {"message", problem}}}});
       continue;
     }

@@ -9,7 +9,9 @@
 //
 // The live panel contains crashes (loader/crash_report.h): a gauge whose code
 // crashes is stopped and shown as failed, the rest of the panel runs on, and
-// a good rebuild of its module brings it back.
+// a good rebuild of its module brings it back. A gauge whose module did not
+// load at the start (or at a reset) keeps its place, failed, and its file is
+// watched as any other: a good build brings it in.
 //
 // Everything here runs on the server's one thread: no locks.
 #pragma once
@@ -127,8 +129,13 @@ private:
   std::pair<std::size_t, std::size_t> variables_created_by(const std::vector<Step>& steps) const;
   Json variables_json() const;
   GaugeInstance* gauge_named(const std::string& name) const;
+  void watch_modules();
+  // Whether every gauge of the file waits for it: none has its module loaded.
+  bool only_waiting_for(const std::filesystem::path& file) const;
   void reload(const ModuleFile& file, std::vector<Json>& events);
-  void refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events);
+  // A build that did not load, said on the page; tell_waiting: the gauges waiting for it are told why too.
+  void refuse_reload(const std::filesystem::path& file, const std::string& why, std::vector<Json>& events,
+                     bool tell_waiting = true);
   void forget_problems_of(const std::filesystem::path& file);
 
   struct Trial {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "panel/panel_layout.h"
@@ -334,6 +335,137 @@ TEST(LivePanel, AModuleRemovedIsSaidOnceAndItsLoadedModuleRunsOn) {
   ASSERT_EQ(back.size(), 1u) << back.dump();
   EXPECT_TRUE(back[0].contains("reload")) << back.dump();
   EXPECT_TRUE(live.state()["reload_problems"].empty());
+}
+
+// A module that does not load at the start keeps its gauge's place, failed
+// with the reason and waiting for its file; the row closes up when a good
+// build brings it in. One that loads and crashes at once is a stopped gauge.
+TEST(LivePanel, AGaugeWhoseModuleFailsAtTheStartWaitsInItsPlaceForAGoodBuild) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes; // nullopt: no file at all
+    const char* reason;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"cut short", bytes_of(fs::path(KESTRIN_TEST_GAUGE_DIR) / "beacon_light_switch.so").substr(0, 6000),
+       "beacon_light_switch.so: cannot load: cut short", false},
+      {"no Linkage", fixture("broken_no_linkage"), ": beacon_light_switch: no Linkage export", false},
+      {"ModuleInit crashes", fixture("broken_crash_in_init"), ": beacon_light_switch: ModuleInit crashed (", false},
+      {"no file", std::nullopt, "beacon_light_switch.so: no such module file", false},
+      {"its first update crashes", fixture("broken_crash_in_service"), ": gauge_callback crashed (", true},
+  };
+  for (const Case& c : cases) {
+    Folder folder;
+    const std::string good = bytes_of(folder.module);
+    if (c.bytes)
+      folder.rewrite_module(*c.bytes);
+    else
+      fs::remove(folder.module);
+    LivePanel live(two_switches(folder));
+    Json s = live.state();
+    ASSERT_EQ(s["gauges"].size(), 2u) << c.name;
+    const Json& waiting = s["gauges"][0];
+    ASSERT_TRUE(waiting["failed"].is_string()) << c.name << ": " << s.dump();
+    const std::string failed = waiting["failed"];
+    EXPECT_EQ(failed.rfind("gauge00 (beacon_light_switch)", 0), 0u) << c.name << ": " << failed;
+    EXPECT_NE(failed.find(c.reason), std::string::npos) << c.name << ": " << failed;
+    EXPECT_EQ(waiting["loaded"], c.loaded) << c.name;
+    EXPECT_EQ(s["gauges"][1]["x"].get<int>(), waiting["width"].get<int>() + 8) << c.name << ": beside its place";
+    EXPECT_NO_THROW(live.gauge_png("gauge00")) << c.name << ": its place is drawn";
+    EXPECT_EQ(switches_answer(live), std::make_pair(false, true)) << c.name;
+
+    folder.rewrite_module(good);
+    const Json events = reload_events(live);
+    ASSERT_EQ(events.size(), 1u) << c.name << ": " << events.dump();
+    EXPECT_EQ(events[0]["reload"]["gauges"], Json::array({"gauge00"})) << c.name << ": " << events.dump();
+    s = live.state();
+    EXPECT_TRUE(s["gauges"][0]["failed"].is_null()) << c.name;
+    EXPECT_EQ(s["gauges"][0]["loaded"], true) << c.name;
+    EXPECT_EQ(s["gauges"][0]["reloads"], 1) << c.name;
+    EXPECT_EQ(s["gauges"][0]["width"], 17) << c.name;
+    EXPECT_EQ(s["gauges"][1]["x"], 17 + 8) << c.name << ": the row closes up";
+    EXPECT_EQ(switches_answer(live), std::make_pair(true, true)) << c.name;
+  }
+}
+
+// A panel.cfg's gauge waits for its module where the file is missing; a file
+// that does not load keeps it waiting and says why; a reset keeps its place
+// too; a good build brings in each gauge the module holds, and one it does
+// not hold waits on, saying so.
+TEST(LivePanel, AWaitingGaugeOfAPanelCfgSaysWhyEachBuildDidNotBringItIn) {
+  Folder folder;
+  const std::string good = bytes_of(folder.module);
+  fs::remove(folder.module);
+  std::ofstream(folder.dir / "panel.cfg") << "[Window00]\nsize_mm=100,50\n"
+                                             "gauge00=beacon_light_switch!KESTRIN, 0, 0, 17\n"
+                                             "gauge01=nav_light_switch!KESTRIN, 30, 0\n"
+                                             "gauge02=beacon_light_switch!OTHER, 60, 0\n";
+  LivePanelConfig c = config(folder);
+  c.load_panel = [&](Panel& panel) { panel.add_layout(read_panel_cfg(folder.dir / "panel.cfg")); };
+  LivePanel live(c);
+  const auto gauge = [&](int i) { return live.state()["gauges"][i]; };
+  ASSERT_EQ(live.state()["gauges"].size(), 3u);
+  ASSERT_EQ(gauge(0)["id"], "Window00/gauge00");
+  EXPECT_EQ(gauge(0)["width"], 17);
+  EXPECT_EQ(gauge(0)["height"], 17) << "a width alone: square until the gauge gives its aspect";
+  EXPECT_NE(gauge(0)["failed"].get<std::string>().find("no module 'beacon_light_switch'"), std::string::npos);
+  EXPECT_NE(live.state()["warnings"].dump().find("its place is kept until the module loads"), std::string::npos);
+
+  folder.rewrite_module("not a shared library");
+  const Json refused = reload_events(live);
+  ASSERT_EQ(refused.size(), 1u) << refused.dump();
+  ASSERT_TRUE(refused[0].contains("reload_failed")) << refused.dump();
+  EXPECT_NE(refused[0]["reload_failed"]["message"].get<std::string>().find(
+                "beacon_light_switch.so did not load; its gauges wait for a build that does: "),
+            std::string::npos);
+  for (int i : {0, 2})
+    EXPECT_NE(gauge(i)["failed"].get<std::string>().find("beacon_light_switch.so: cannot load"), std::string::npos)
+        << gauge(i)["failed"];
+  EXPECT_TRUE(live.state()["reload_problems"].empty()) << "the gauges' failures say it";
+
+  live.reset();
+  EXPECT_EQ(gauge(0)["loaded"], false) << "a reset keeps the place";
+  for (int build = 1; build <= 2; ++build) {
+    folder.rewrite_module(good);
+    const Json events = reload_events(live);
+    ASSERT_EQ(events.size(), 1u) << events.dump();
+    EXPECT_EQ(events[0]["reload"]["gauges"], Json::array({"Window00/gauge00"})) << "build " << build;
+    EXPECT_TRUE(gauge(0)["failed"].is_null()) << "build " << build;
+    EXPECT_EQ(gauge(0)["height"], 42) << "the gauge's own aspect";
+    EXPECT_EQ(gauge(2)["loaded"], false) << "build " << build;
+    EXPECT_NE(gauge(2)["failed"].get<std::string>().find("the module has no gauge named 'OTHER'"), std::string::npos)
+        << gauge(2)["failed"];
+  }
+  live.apply({ClickStep{"Window00/gauge00", 5, 10}});
+  live.update_now();
+  EXPECT_EQ(token(live, "beacon_lights"), 1.0);
+}
+
+// Gauges the module does not hold wait on, each saying which gauge it lacks, build after build.
+TEST(LivePanel, GaugesAModuleDoesNotHoldEachSayWhyTheyWait) {
+  Folder folder;
+  std::ofstream(folder.dir / "panel.cfg") << "[Window00]\nsize_mm=100,50\n"
+                                             "gauge00=beacon_light_switch!OTHER, 0, 0\n"
+                                             "gauge01=beacon_light_switch!ANOTHER, 30, 0\n";
+  LivePanelConfig c = config(folder);
+  c.load_panel = [&](Panel& panel) { panel.add_layout(read_panel_cfg(folder.dir / "panel.cfg")); };
+  LivePanel live(c);
+  for (int build = 0; build <= 1; ++build) {
+    if (build) {
+      folder.rewrite_module(bytes_of(folder.module));
+      const Json events = reload_events(live);
+      ASSERT_EQ(events.size(), 1u) << events.dump();
+      EXPECT_TRUE(events[0].contains("reload_failed")) << events.dump();
+    }
+    const Json s = live.state();
+    ASSERT_EQ(s["gauges"].size(), 2u);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(s["gauges"][i]["failed"], "Window00/gauge0" + std::to_string(i) +
+                                              " (beacon_light_switch): the module has no gauge named '" +
+                                              (i ? "ANOTHER" : "OTHER") + "' (its gauge is 'KESTRIN')")
+          << "build " << build;
+  }
 }
 
 // The engine 1 start button, which binds "apu", beside the beacon switch, which binds nothing.

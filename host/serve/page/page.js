@@ -252,7 +252,8 @@ async function askCursor() {
     $("panel").dataset.cursor = r.cursor;
     $("hover").textContent = g
       ? `${g.id} · ${g.module} · gauge pixel ${Math.floor(((p.x - g.x) * g.gauge_width) / g.width)}, ${Math.floor(((p.y - g.y) * g.gauge_height) / g.height)}` +
-        (r.cursor !== "none" ? ` · ${r.cursor.replace("_", " ")} cursor` : "")
+        (r.cursor !== "none" ? ` · ${r.cursor.replace("_", " ")} cursor` : "") +
+        (g.failed ? (g.loaded ? " · stopped by a crash" : " · waiting for its module to load") : "")
       : `panel pixel ${Math.floor(p.x)}, ${Math.floor(p.y)}`;
   } catch (e) { /* the next move asks again */ }
   hoverBusy = false;
@@ -392,15 +393,16 @@ function applyState(s) {
   for (const [name, v] of Object.entries(s.variables)) showVariable(name, v.value);
   for (const [name, v] of Object.entries(s.named)) showNamed(name, v.value, v.owner);
   showRun();
-  // A gauge a crash stopped keeps its last picture, marked.
+  // A gauge a crash stopped keeps its last picture, marked; one whose module never loaded, its empty place.
   const failed = [];
   for (const g of s.gauges) {
+    const why = g.failed && `${g.failed}: ${g.loaded ? "stopped until its module is rebuilt" : "waiting for its module to load"}`;
     const e = gaugeImages.get(g.id);
     if (e) {
       e.img.classList.toggle("failed", !!g.failed);
-      e.img.title = g.failed ? `${g.failed}: stopped until its module is rebuilt` : "";
+      e.img.title = why || "";
     }
-    if (g.failed) failed.push(`${g.failed}: stopped until its module is rebuilt`);
+    if (why) failed.push(why);
   }
   const problems = [...s.reload_problems, ...failed];
   if (problems.length) showBanner(problems.join(" · "));
