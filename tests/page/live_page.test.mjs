@@ -5,7 +5,8 @@
 // whatever order the replies and the event stream arrive in; a reset goes
 // back to the start state; a module file replaced in the folder is
 // reloaded, and one that crashes is shown stopped while the rest runs on; at
-// 1280 x 720 the inspector comes into view. A page of another origin can
+// 1280 x 720 the inspector comes into view, and from 1280 to 1920 pixels wide
+// the controls stand beside the panel. A page of another origin can
 // neither drive the panel nor show it, and a workbench that asks for a token
 // is driven from the address it printed. The page as it ends is saved as
 // live_page.png.
@@ -269,6 +270,33 @@ test("at 1280 x 720 the header holds one row, a shift-click brings the inspector
     assert.ok(before, "the panel was there");
   } finally {
     await small.close();
+  }
+});
+
+test("at 1280 x 720, 1600 x 720 and 1920 x 1080 the controls stand beside the panel, the page's width used and the log in reach", async () => {
+  for (const [width, height] of [[1280, 720], [1600, 720], [1920, 1080]]) {
+    const at = `${width} x ${height}`;
+    const sized = await browser.newPage({ viewport: { width, height } });
+    try {
+      sized.on("pageerror", (e) => assert.fail(`the page threw: ${e.message}`));
+      await sized.goto(base);
+      await sized.waitForSelector("body[data-ready]", { timeout: 20000 });
+      const box = (s) => sized.locator(s).boundingBox();
+      const [header, frame, controls] = [await box("header"), await box("#panel-frame"), await box("#controls")];
+      assert.ok(header.height < 50, `${at}: the header is one row (${header.height} pixels)`);
+      const gap = controls.x - (frame.x + frame.width);
+      assert.ok(gap >= 0 && gap <= 24, `${at}: ${gap} pixels between the panel and the controls`);
+      const spare = width - (controls.x + controls.width);
+      assert.ok(spare >= 0 && spare <= 40, `${at}: ${spare} pixels right of the controls`);
+      assert.ok(frame.y + frame.height <= height, `${at}: the panel within the window's height`);
+      for (const part of ["#inspector", "#log-area"]) {
+        await sized.locator(part).scrollIntoViewIfNeeded();
+        const b = await box(part);
+        assert.ok(b.y >= 0 && b.y + b.height <= height && b.x + b.width <= width, `${at}: ${part} comes into view`);
+      }
+    } finally {
+      await sized.close();
+    }
   }
 });
 

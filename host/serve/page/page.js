@@ -199,8 +199,10 @@ function showPicture(id, version) {
 function fitPanel() {
   const area = $("panel-area"), panel = $("panel");
   const w = state.windows[windowIndex] || { width: 1, height: 1 };
-  // Fit the room beside the controls, up to 1.6 times the drawn size: the gauges stay crisp enough to read.
-  const room = document.querySelector("main").clientWidth - $("controls").offsetWidth - 40;
+  // Fit the room beside the controls at their narrowest, up to 1.6 times the drawn size: the gauges stay
+  // crisp enough to read. The controls take what the panel leaves.
+  const narrowest = parseFloat(getComputedStyle($("controls")).minWidth) || 360;
+  const room = document.querySelector("main").clientWidth - narrowest - 40;
   const scale = Math.max(0.25, Math.min(1.6, room / w.width, (window.innerHeight - 130) / w.height));
   panel.style.width = w.width + "px";
   panel.style.height = w.height + "px";
@@ -208,6 +210,7 @@ function fitPanel() {
   panel.dataset.scale = scale;
   $("panel-frame").style.width = w.width * scale + 2 + "px";
   $("panel-frame").style.height = w.height * scale + 2 + "px";
+  $("panel-area").style.width = w.width * scale + 2 + "px";
 }
 
 // The panel pixel under a pointer event, whatever the page's scale.
