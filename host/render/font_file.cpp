@@ -4,6 +4,8 @@
 // depth and the outline size are bounded.
 #include "font_file.h"
 
+#include "files/ansi_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -52,8 +54,7 @@ std::optional<Table> find_table(Bytes& b, std::uint32_t fontstart, const char* t
     const std::uint64_t record = fontstart + 12 + 16ull * i;
     if (!b.tag(record, tag)) continue;
     const Table t{b.u32(record + 8), b.u32(record + 12)};
-    if (!b.has(t.offset, t.length))
-      return why = std::string("its '") + tag + "' table lies outside the file", std::nullopt;
+    if (!b.has(t.offset, t.length)) return why = std::string("its '") + tag + "' table lies outside the file", std::nullopt;
     return t;
   }
   return Table{};
@@ -108,8 +109,10 @@ std::optional<int> lookup_glyph(Bytes& b, std::uint32_t index_map, int c) {
       const std::int64_t mid = low + ((high - low) >> 1);
       const std::uint32_t start_char = b.u32(index_map + 16 + mid * 12);
       const std::uint32_t end_char = b.u32(index_map + 16 + mid * 12 + 4);
-      if (static_cast<std::uint32_t>(c) < start_char) high = mid;
-      else if (static_cast<std::uint32_t>(c) > end_char) low = mid + 1;
+      if (static_cast<std::uint32_t>(c) < start_char)
+        high = mid;
+      else if (static_cast<std::uint32_t>(c) > end_char)
+        low = mid + 1;
       else {
         const std::uint32_t start_glyph = b.u32(index_map + 16 + mid * 12 + 8);
         return static_cast<int>(format == 12 ? start_glyph + c - start_char : start_glyph);
@@ -143,8 +146,10 @@ struct GlyphWalk {
 
   // The glyph's bytes in glyf: [begin, end), empty for an empty glyph.
   bool extent(int g, std::uint64_t& begin, std::uint64_t& end) {
-    if (loca_format == 0) begin = b.u16(loca + g * 2ull) * 2ull, end = b.u16(loca + g * 2ull + 2) * 2ull;
-    else begin = b.u32(loca + g * 4ull), end = b.u32(loca + g * 4ull + 4);
+    if (loca_format == 0)
+      begin = b.u16(loca + g * 2ull) * 2ull, end = b.u16(loca + g * 2ull + 2) * 2ull;
+    else
+      begin = b.u32(loca + g * 4ull), end = b.u32(loca + g * 4ull + 4);
     if (begin > end || end > glyf_length) return why = "glyph " + std::to_string(g) + " lies outside its table", false;
     begin += glyf, end += glyf;
     return true;
@@ -238,10 +243,14 @@ struct GlyphWalk {
       if (!(flags & 2)) return why = who + " places a part by matching points, which cannot be drawn", false;
       // The part's transform, read as the outline reader reads it.
       float mtx[6] = {1, 0, 0, 1, 0, 0};
-      if (flags & 1) mtx[4] = b.s16(p), mtx[5] = b.s16(p + 2), p += 4;
-      else mtx[4] = static_cast<std::int8_t>(b.u8(p)), mtx[5] = static_cast<std::int8_t>(b.u8(p + 1)), p += 2;
-      if (flags & (1 << 3)) mtx[0] = mtx[3] = b.s16(p) / 16384.0f, p += 2;
-      else if (flags & (1 << 6)) mtx[0] = b.s16(p) / 16384.0f, mtx[3] = b.s16(p + 2) / 16384.0f, p += 4;
+      if (flags & 1)
+        mtx[4] = b.s16(p), mtx[5] = b.s16(p + 2), p += 4;
+      else
+        mtx[4] = static_cast<std::int8_t>(b.u8(p)), mtx[5] = static_cast<std::int8_t>(b.u8(p + 1)), p += 2;
+      if (flags & (1 << 3))
+        mtx[0] = mtx[3] = b.s16(p) / 16384.0f, p += 2;
+      else if (flags & (1 << 6))
+        mtx[0] = b.s16(p) / 16384.0f, mtx[3] = b.s16(p + 2) / 16384.0f, p += 4;
       else if (flags & (1 << 7))
         mtx[0] = b.s16(p) / 16384.0f, mtx[1] = b.s16(p + 2) / 16384.0f, mtx[2] = b.s16(p + 4) / 16384.0f,
         mtx[3] = b.s16(p + 6) / 16384.0f, p += 8;
@@ -311,7 +320,8 @@ std::variant<CheckedFont, std::string> check_truetype(const std::vector<unsigned
 
   const Table head = tables["head"], hhea = tables["hhea"], hmtx = tables["hmtx"], cmap = tables["cmap"];
   const int units_per_em = b.u16(head.offset + 18);
-  if (units_per_em < 16 || units_per_em > 16384) return "its em of " + std::to_string(units_per_em) + " units is not 16 to 16384";
+  if (units_per_em < 16 || units_per_em > 16384)
+    return "its em of " + std::to_string(units_per_em) + " units is not 16 to 16384";
   const int loca_format = b.u16(head.offset + 50);
   if (loca_format > 1) return "its glyph locations have an unknown format " + std::to_string(loca_format);
   const int glyph_count = b.u16(tables["maxp"].offset + 4);
@@ -329,17 +339,22 @@ std::variant<CheckedFont, std::string> check_truetype(const std::vector<unsigned
   for (std::uint32_t i = 0; i < maps; ++i) {
     const std::uint64_t record = cmap.offset + 4 + 8ull * i;
     const std::uint16_t platform = b.u16(record), encoding = b.u16(record + 2);
-    if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0) index_map = cmap.offset + std::uint64_t{b.u32(record + 4)};
+    if ((platform == 3 && (encoding == 1 || encoding == 10)) || platform == 0)
+      index_map = cmap.offset + std::uint64_t{b.u32(record + 4)};
   }
   if (index_map == 0) return std::string("it has no Unicode character map");
   if (index_map > 0xffffffffu) return std::string("its character map lies outside the file");
 
-  GlyphWalk walk{b, tables["glyf"].offset, tables["glyf"].length, tables["loca"].offset, loca_format, glyph_count, {}, {}, {}};
+  GlyphWalk walk{b, tables["glyf"].offset, tables["glyf"].length, tables["loca"].offset, loca_format, glyph_count, {}, {},
+                 {}};
   for (int c = 0; c < 256; ++c) {
-    const auto g = lookup_glyph(b, static_cast<std::uint32_t>(index_map), c);
+    // A string's byte is a Windows-1252 character: 0x80 is the euro sign, not a control.
+    const auto g = lookup_glyph(b, static_cast<std::uint32_t>(index_map),
+                                static_cast<int>(ansi_character(static_cast<unsigned char>(c))));
     if (!g || b.outside) return std::string("its character map cannot be read");
     if (*g < 0 || *g >= glyph_count)
-      return "character " + std::to_string(c) + " maps to glyph " + std::to_string(*g) + " of " + std::to_string(glyph_count);
+      return "character " + std::to_string(c) + " maps to glyph " + std::to_string(*g) + " of " +
+             std::to_string(glyph_count);
     font.glyph[c] = *g;
     if (!walk.walk(*g, 0) || b.outside) return walk.why.empty() ? std::string("a glyph cannot be read") : walk.why;
   }
@@ -372,8 +387,10 @@ int kern_units(const std::vector<unsigned char>& data, const CheckedFont& font, 
             const std::int64_t m = (l + r) >> 1;
             const std::uint64_t rec = coverage + 4 + (coverage_format == 1 ? 2 : 6) * m;
             const int first = b.u16(rec), last = coverage_format == 1 ? first : b.u16(rec + 2);
-            if (glyph1 < first) r = m - 1;
-            else if (glyph1 > last) l = m + 1;
+            if (glyph1 < first)
+              r = m - 1;
+            else if (glyph1 > last)
+              l = m + 1;
             else {
               index = coverage_format == 1 ? m : b.u16(rec + 4) + glyph1 - first;
               break;
@@ -392,8 +409,10 @@ int kern_units(const std::vector<unsigned char>& data, const CheckedFont& font, 
             const std::int64_t m = (l + r) >> 1;
             const std::uint64_t pair = pair_set + 2 + 4 * m;
             const int second = b.u16(pair);
-            if (glyph2 < second) r = m - 1;
-            else if (glyph2 > second) l = m + 1;
+            if (glyph2 < second)
+              r = m - 1;
+            else if (glyph2 > second)
+              l = m + 1;
             else {
               units = b.s16(pair + 2);
               return b.outside ? 0 : units;
@@ -414,9 +433,12 @@ int kern_units(const std::vector<unsigned char>& data, const CheckedFont& font, 
             while (l <= r && !b.outside) {
               const std::int64_t m = (l + r) >> 1;
               const std::uint64_t rec = def + 4 + 6 * m;
-              if (glyph < b.u16(rec)) r = m - 1;
-              else if (glyph > b.u16(rec + 2)) l = m + 1;
-              else return b.u16(rec + 4);
+              if (glyph < b.u16(rec))
+                r = m - 1;
+              else if (glyph > b.u16(rec + 2))
+                l = m + 1;
+              else
+                return b.u16(rec + 4);
             }
             return 0;
           };
@@ -440,8 +462,10 @@ int kern_units(const std::vector<unsigned char>& data, const CheckedFont& font, 
     while (l <= r && !b.outside) {
       const std::int64_t m = (l + r) >> 1;
       const std::uint32_t straw = b.u32(base + 18 + m * 6);
-      if (needle < straw) r = m - 1;
-      else if (needle > straw) l = m + 1;
+      if (needle < straw)
+        r = m - 1;
+      else if (needle > straw)
+        l = m + 1;
       else {
         units = b.s16(base + 22 + m * 6);
         return b.outside ? 0 : units;

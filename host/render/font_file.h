@@ -4,7 +4,8 @@
 // and glyph index it reads is taken as it stands. A font given to the
 // workbench is anyone's file, so before a byte of it is handed over, every
 // table the text drawing reads is located and bounded here, the character
-// map of the 256 characters a string can hold is read with each offset
+// map of the 256 characters a string can hold (the bytes of the host's code
+// page, Windows-1252) is read with each offset
 // checked, and each glyph those characters use (with the parts of a
 // composite glyph) is walked as the rasteriser will walk it. Kerning is
 // looked up here too, the rasteriser's own way, reading inside the file only.
@@ -19,8 +20,8 @@
 namespace kestrin::render {
 
 struct CheckedFont {
-  int fontstart = 0;            // the font's offset in the file (a collection holds several)
-  std::array<int, 256> glyph{}; // the glyph of each character
+  int fontstart = 0;                // the font's offset in the file (a collection holds several)
+  std::array<int, 256> glyph{};     // the glyph of each byte, as its Windows-1252 character
   std::uint32_t gpos = 0, kern = 0; // pair adjustment tables, 0 when absent
 };
 

@@ -3,9 +3,11 @@
 // trace writes its lines one after another into one buffer it keeps, and
 // hands the buffer to the stream now and then.
 //
-// Strings are bytes as the gauges wrote them: valid UTF-8 passes through, and
-// any other byte (a gauge's 8-bit charset) is written as \u00XX, the
-// character of that byte's value, so every line stays valid JSON.
+// Text from outside (a panel's gauge ids, a command line) is UTF-8 and passes
+// through; a byte that starts no valid UTF-8 sequence is written as \u00XX,
+// so every line stays valid JSON. A gauge's own text is the host's ANSI code
+// page (files/ansi_text.h): every byte above 0x7F is written as the \uXXXX
+// of its Windows-1252 character, so a line is ASCII whatever the gauge wrote.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/ansi_text.h"
 #include "files/json_number.h"
 
 namespace kestrin {
@@ -72,8 +75,7 @@ public:
     comma_ = false;
   }
   // A key written in the code: taken as it stands, nothing in it to escape.
-  template <std::size_t N>
-  void key(const char (&name)[N]) {
+  template <std::size_t N> void key(const char (&name)[N]) {
     separate();
     put('"');
     put(name, N - 1);
@@ -95,7 +97,9 @@ public:
     put('"');
   }
 
-  void string(std::string_view text) { value(), quoted(text); }
+  void string(std::string_view text) { value(), quoted(text, false); }
+  // A gauge's 8-bit text, Windows-1252.
+  void ansi_string(std::string_view text) { value(), quoted(text, true); }
   void number(double v) {
     value();
     out_.commit(json_number_chars(out_.room(kJsonNumberChars), v));
@@ -109,8 +113,7 @@ public:
   void null() { value(), put("null", 4); }
 
   // key and value in one call, for the common case
-  template <std::size_t N, class Value>
-  void field(const char (&name)[N], const Value& v) {
+  template <std::size_t N, class Value> void field(const char (&name)[N], const Value& v) {
     key(name);
     write(v);
   }
@@ -146,7 +149,7 @@ private:
     put(c);
     comma_ = true;
   }
-  void quoted(std::string_view text);
+  void quoted(std::string_view text, bool ansi = false);
 
   TextBuffer& out_;
   bool comma_ = false;
@@ -160,7 +163,7 @@ inline std::size_t utf8_sequence_length(std::string_view s) {
   if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
   if (c >= 0xE0 && c <= 0xEF) {
     if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0; // overlong
+    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
     if (c == 0xED && b(1) >= 0xA0) return 0; // surrogates
     return 3;
   }
@@ -179,12 +182,12 @@ inline bool plain8(const char* p) {
   std::memcpy(&v, p, 8);
   constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   const auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  const std::uint64_t below_space = (v - ones * 0x20) & ~v & highs; // bytes < 0x20 (high bit clear)
+  const std::uint64_t below_space = (v - ones * 0x20) & ~v & highs;  // bytes < 0x20 (high bit clear)
   const std::uint64_t high_or_del = (v | (v + ones * 0x01)) & highs; // bytes >= 0x7F
   return (below_space | high_or_del | zero_byte(v ^ (ones * '"')) | zero_byte(v ^ (ones * '\\'))) == 0;
 }
 
-inline void JsonWriter::quoted(std::string_view text) {
+inline void JsonWriter::quoted(std::string_view text, bool ansi) {
   static constexpr char hex[] = "0123456789abcdef";
   const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
   put('"');
@@ -205,6 +208,10 @@ inline void JsonWriter::quoted(std::string_view text) {
       put("\\t", 2);
     } else if (c == '\r') {
       put("\\r", 2);
+    } else if (c >= 0x80 && ansi) {
+      const char32_t a = ansi_character(c);
+      const char escaped[6] = {'\\', 'u', hex[a >> 12], hex[(a >> 8) & 15], hex[(a >> 4) & 15], hex[a & 15]};
+      put(escaped, 6);
     } else if (c >= 0x80) {
       if (const std::size_t n = utf8_sequence_length(text.substr(i))) {
         put(text.data() + i, n);

@@ -300,7 +300,10 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
           w.key("picture");
           write_icon_picture(w, *g, *reinterpret_cast<const ELEMENT_ICON*>(e), st.values[0]);
         }
-        if (kind->text) w.field("text", st.text);
+        if (kind->text) {
+          w.key("text");
+          w.ansi_string(st.text);
+        }
       }
       if (options_.elements) {
         w.key("drawn");

@@ -76,6 +76,35 @@ TEST(JsonWriter, EveryByteAtEveryPlaceOfABlockReadsBack) {
     }
 }
 
+// A string element's text is Windows-1252, the host's code page, whatever bytes it holds.
+TEST(JsonWriter, AGaugesTextIsItsCodePagesCharacters) {
+  const auto written = [](std::string_view text) {
+    kestrin::TextBuffer out;
+    JsonWriter w(out);
+    w.ansi_string(text);
+    return std::string(out.view());
+  };
+  struct Case {
+    std::string text, json;
+  };
+  const Case cases[] = {
+      {"\xb0" "C \xb5s \xe9\xe8", R"("\u00b0C \u00b5s \u00e9\u00e8")"},
+      {"\x80 \x85 \x96\x97 \x99 \x9f", R"("\u20ac \u2026 \u2013\u2014 \u2122 \u0178")"},
+      {"\x81\x8d\x8f\x90\x9d", R"("\u0081\u008d\u008f\u0090\u009d")"}, // unassigned: their own number
+      {"29.92 \xc2\xb0", R"("29.92 \u00c2\u00b0")"},                    // UTF-8 bytes are two characters here
+      {"say \"hi\"\n", R"("say \"hi\"\n")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written(c.text), c.json);
+  for (std::size_t at = 0; at < 16; ++at)
+    for (int byte = 1; byte < 256; ++byte) {
+      std::string text(16, 'a');
+      text[at] = static_cast<char>(byte);
+      const std::string json = written(text);
+      ASSERT_TRUE(Json::accept(json)) << "byte " << byte << " at " << at << ": " << json;
+      EXPECT_EQ(Json::parse(json).get<std::string>(), kestrin::ansi_to_utf8(text)) << "byte " << byte << " at " << at;
+    }
+}
+
 TEST(JsonWriter, NumbersAreShortestRoundTrip) {
   struct Case {
     double value;
