@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "loader/dib.h"
+#include "panel/mouse_areas.h"
 #include "panel/panel.h"
 #include "sim/sim.h"
 #include "sim/token_names.h"
@@ -67,8 +69,8 @@ std::string box(int x, int y, int w, int h) { return fmt("x %d y %d w %d h %d", 
 struct Details {
   std::string operator()(const ELEMENT_STATIC_IMAGE*) const { return ""; }
   std::string operator()(const ELEMENT_ICON* i) const {
-    return fmt("var %s; icon_count %u; switch_type %u; callback %s", var(i->source_var).c_str(), i->icon_count, i->switch_type,
-               yes(reinterpret_cast<void*>(i->update_callback)));
+    return fmt("var %s; icon_count %u; switch_type %u; callback %s", var(i->source_var).c_str(), i->icon_count,
+               i->switch_type, yes(reinterpret_cast<void*>(i->update_callback)));
   }
   std::string operator()(const ELEMENT_NEEDLE* n) const {
     std::string rows;
@@ -88,9 +90,9 @@ struct Details {
                text_flag_names(s->text_flags).c_str(), yes(reinterpret_cast<void*>(s->update_callback)));
   }
   std::string operator()(const ELEMENT_SLIDER* s) const {
-    return fmt("x: var %s scale %s; y: var %s scale %s; callbacks %s %s", var(s->source_var_x).c_str(), num(s->scale_x).c_str(),
-               var(s->source_var_y).c_str(), num(s->scale_y).c_str(), yes(reinterpret_cast<void*>(s->update_x_callback)),
-               yes(reinterpret_cast<void*>(s->update_y_callback)));
+    return fmt("x: var %s scale %s; y: var %s scale %s; callbacks %s %s", var(s->source_var_x).c_str(),
+               num(s->scale_x).c_str(), var(s->source_var_y).c_str(), num(s->scale_y).c_str(),
+               yes(reinterpret_cast<void*>(s->update_x_callback)), yes(reinterpret_cast<void*>(s->update_y_callback)));
   }
   std::string operator()(const ELEMENT_MOVING_IMAGE* m) const {
     return fmt("mask %d; x: var %s %s..%s; y: var %s %s..%s; callbacks %s %s", mask_id(m->header),
@@ -120,14 +122,15 @@ const char* rect_type_name(UINT32 t) {
   return "unknown";
 }
 
-
 // The gauge pixels a child rectangle covers, clipped to the gauge, and where it reaches beyond.
 std::string covered(const PIXBOX& b, int width, int height) {
+  const long long right = static_cast<long long>(b.x) + b.size_x, bottom = static_cast<long long>(b.y) + b.size_y;
   const int x0 = std::max(b.x, 0), y0 = std::max(b.y, 0);
-  const int x1 = std::min(b.x + b.size_x, width), y1 = std::min(b.y + b.size_y, height);
+  const int x1 = static_cast<int>(std::min<long long>(right, width)),
+            y1 = static_cast<int>(std::min<long long>(bottom, height));
   if (x1 <= x0 || y1 <= y0) return "no gauge pixel";
   std::string text = fmt("x %d-%d y %d-%d", x0, x1 - 1, y0, y1 - 1);
-  if (b.x < 0 || b.y < 0 || b.x + b.size_x > width || b.y + b.size_y > height) text += " (the box reaches past the gauge)";
+  if (b.x < 0 || b.y < 0 || right > width || bottom > height) text += " (the box reaches past the gauge)";
   return text;
 }
 
@@ -194,8 +197,10 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
              l.ModulePriority);
   out << fmt("gauge     \"%s\", header version %u, default_size_mm %u\n", g.gauge_name, g.gauge_header_version,
              g.default_size_mm);
-  if (run) out << fmt("size      %d x %d pixels (bitmap 256)\n", run->width, run->height);
-  else out << fmt("size      unknown: %s\n", why_no_run.c_str());
+  if (run)
+    out << fmt("size      %d x %d pixels (bitmap 256)\n", run->width, run->height);
+  else
+    out << fmt("size      unknown: %s\n", why_no_run.c_str());
   out << fmt("routines  service callback %s; query %s install %s initialize %s update %s generate %s draw %s kill %s\n",
              yes(reinterpret_cast<void*>(g.gauge_callback)), yes(reinterpret_cast<void*>(g.query_routine)),
              yes(reinterpret_cast<void*>(g.install_routine)), yes(reinterpret_cast<void*>(g.initialize_routine)),
@@ -213,7 +218,9 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
       const UINT32 token = run->gauge_variables[i];
       const TokenName* n = find_token_name(token);
       out << fmt("  %-3zu %-6u %-24s %s\n", i + 1, token,
-                 token == 0 ? "-" : n ? std::string(n->name).c_str() : "(no name)",
+                 token == 0 ? "-"
+                 : n        ? std::string(n->name).c_str()
+                            : "(no name)",
                  token == 0 ? "no variable: keeps its value" : "FLOAT64");
     }
   }
@@ -245,15 +252,18 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
   out << "\nmouse rectangles (box: relative to the parent; covers: the gauge pixels a child takes clicks in)\n";
   out << fmt("  %-3s %-14s %-22s %-11s %-5s %-24s %-6s %-9s %s\n", "#", "type", "box", "cursor", "help", "mouse_flags",
              "event", "function", "covers");
-  PIXBOX parent{0, 0, run ? run->width : 0, run ? run->height : 0};
-  for (int i = 0; g.mouse_rect && i < 256; ++i) {
+  std::map<int, MouseArea> areas;
+  if (run)
+    for (MouseArea& a : mouse_areas(g.mouse_rect, run->width, run->height)) areas.emplace(a.index, std::move(a));
+  for (int i = 0; g.mouse_rect && i < kMaxMouseRects; ++i) {
     const MOUSERECT& r = g.mouse_rect[i];
     const PIXBOX& b = r.relative_box;
     std::string covers = "-";
-    if (r.rect_type == MOUSE_RECT_PARENT && run)
-      parent = (b.size_x == 0 && b.size_y == 0) ? PIXBOX{0, 0, run->width, run->height} : b;
-    if (r.rect_type == MOUSE_RECT_CHILD && run)
-      covers = covered(PIXBOX{parent.x + b.x, parent.y + b.y, b.size_x, b.size_y}, run->width, run->height);
+    if (auto a = areas.find(i); a != areas.end()) {
+      covers = covered(a->second.box, run->width, run->height);
+      // A box off the gauge says so already; any other child no click reaches says why.
+      if (!a->second.reached() && covers != "no gauge pixel") covers += "; never reached: " + a->second.never_reached;
+    }
     out << fmt("  %-3d %-14s %-22s %-11s %-5u %-24s %-6u %-9s %s\n", i, rect_type_name(r.rect_type),
                box(b.x, b.y, b.size_x, b.size_y).c_str(), cursor_name(r.cursor), r.help_id,
                fmt("0x%08X %s", r.mouse_flags, mouse_flag_names(r.mouse_flags).c_str()).c_str(), r.event_id,
@@ -294,8 +304,7 @@ void inspect_module(const std::filesystem::path& path, std::ostream& out) {
       run.named.push_back(fmt("registers \"%s\", type %u (32-bit integer), at pre-install", r->name.c_str(), r->type));
     if (auto* i = std::get_if<InitializeCall>(&c.what))
       run.named.push_back(fmt("binds \"%s\" (initialize_var_by_name) at pre-initialize", i->name.c_str()));
-    if (auto* u = std::get_if<UnregisterCall>(&c.what))
-      run.named.push_back(fmt("unregisters \"%s\"", u->name.c_str()));
+    if (auto* u = std::get_if<UnregisterCall>(&c.what)) run.named.push_back(fmt("unregisters \"%s\"", u->name.c_str()));
   };
   for (const ServiceCall& c : panel.take_record().calls) named_line(c);
   panel.update();

@@ -10,6 +10,7 @@
 #include "files/json_number.h"
 #include "loader/crash_report.h"
 #include "loader/dib.h"
+#include "mouse_areas.h"
 
 namespace kestrin {
 
@@ -17,12 +18,7 @@ namespace {
 
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr std::size_t kGuardBytes = 16;
-constexpr int kMaxMouseRects = 256;
 const std::string kNoGauge = "workbench";
-
-bool contains(const PIXBOX& box, double x, double y) {
-  return x >= box.x && y >= box.y && x < box.x + box.size_x && y < box.y + box.size_y;
-}
 
 // A string: its text buffer is the host's.
 bool holds_text(const ELEMENT_HEADER* e) {
@@ -285,7 +281,8 @@ void Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& 
     report_problem(who + "icon value " + json_number_text(value) + " selects no picture of " +
                    std::to_string(icon.icon_count) + "; nothing is drawn");
   else if (!g.bitmaps.count(*picture))
-    report_problem(who + "icon picture " + std::to_string(*picture) + " is not among the module's bitmaps; nothing is drawn");
+    report_problem(who + "icon picture " + std::to_string(*picture) +
+                   " is not among the module's bitmaps; nothing is drawn");
 }
 
 void Panel::update() {
@@ -300,8 +297,7 @@ void Panel::update() {
     if (g->failure.empty()) call_module(*g, [&] { update_gauge(*g); });
   current_ = nullptr;
   // The APU gauge, drawn after every other, writes its state back.
-  if (auto found = apu_stand_in_.write_state(sim_))
-    record_call(ApuStandInCall{*found, *apu_stand_in_.state()});
+  if (auto found = apu_stand_in_.write_state(sim_)) record_call(ApuStandInCall{*found, *apu_stand_in_.state()});
 }
 
 GaugeInstance* Panel::gauge_at(double x, double y, int window) const {
@@ -311,8 +307,7 @@ GaugeInstance* Panel::gauge_at(double x, double y, int window) const {
     if (g.window != window) continue;
     // In doubles: a place and size near the int range must not wrap.
     const double x0 = g.placement.x, y0 = g.placement.y;
-    if (x >= x0 && y >= y0 && x < x0 + g.drawn_width() && y < y0 + g.drawn_height())
-      return it->get();
+    if (x >= x0 && y >= y0 && x < x0 + g.drawn_width() && y < y0 + g.drawn_height()) return it->get();
   }
   return nullptr;
 }
@@ -345,32 +340,10 @@ ClickOutcome Panel::click_gauge(const std::string& gauge, double gauge_x, double
   return dispatch_click(*g, outcome);
 }
 
-namespace {
-
-// The child rectangle under a gauge point for a left single click, or -1.
-int child_rect_at(const MOUSERECT* rects, const GaugeInstance& g, double x, double y, UINT32 kind) {
-  if (rects == nullptr) return -1;
-  PIXBOX parent{0, 0, g.width, g.height};
-  for (int i = 0; i < kMaxMouseRects && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
-    const MOUSERECT& r = rects[i];
-    if (r.rect_type == MOUSE_RECT_PARENT) {
-      parent = r.relative_box;
-      if (parent.size_x == 0 && parent.size_y == 0) parent = PIXBOX{0, 0, g.width, g.height};
-      continue;
-    }
-    if (r.rect_type != MOUSE_RECT_CHILD) continue;
-    const PIXBOX box{parent.x + r.relative_box.x, parent.y + r.relative_box.y, r.relative_box.size_x, r.relative_box.size_y};
-    if (contains(box, x, y) && (r.mouse_flags & kind) != 0) return i;
-  }
-  return -1;
-}
-
-} // namespace
-
 ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
   outcome.gauge = g.id;
   const MOUSERECT* rects = g.module ? g.gauge().mouse_rect : nullptr;
-  outcome.rect = child_rect_at(rects, g, outcome.gauge_x, outcome.gauge_y, MOUSE_LEFTSINGLE);
+  outcome.rect = child_rect_at(rects, g.width, g.height, outcome.gauge_x, outcome.gauge_y, MOUSE_LEFTSINGLE);
   for (const auto& [name, storage] : g.bound) outcome.bound.emplace_back(name, sim_.value_at(storage));
   if (outcome.rect >= 0) {
     MOUSERECT& r = g.gauge().mouse_rect[outcome.rect];
@@ -393,7 +366,8 @@ ClickOutcome Panel::dispatch_click(GaugeInstance& g, ClickOutcome outcome) {
 SINT32 Panel::cursor_at(double panel_x, double panel_y, int window) const {
   GaugeInstance* g = gauge_at(panel_x, panel_y, window);
   if (g == nullptr || !g->failure.empty()) return CURSOR_NONE;
-  const int rect = child_rect_at(g->gauge().mouse_rect, *g, g->gauge_x(panel_x), g->gauge_y(panel_y), MOUSE_LEFTSINGLE);
+  const int rect =
+      child_rect_at(g->gauge().mouse_rect, g->width, g->height, g->gauge_x(panel_x), g->gauge_y(panel_y), MOUSE_LEFTSINGLE);
   return rect >= 0 ? g->gauge().mouse_rect[rect].cursor : CURSOR_NONE;
 }
 
@@ -500,8 +474,10 @@ UpdateRecord Panel::take_record() {
   UpdateRecord taken = std::move(record_);
   record_ = UpdateRecord{};
   // The next update makes as many calls, most likely: the list given back is kept for it.
-  if (spare_calls_.capacity() >= taken.calls.size()) std::swap(record_.calls, spare_calls_);
-  else record_.calls.reserve(taken.calls.size());
+  if (spare_calls_.capacity() >= taken.calls.size())
+    std::swap(record_.calls, spare_calls_);
+  else
+    record_.calls.reserve(taken.calls.size());
   return taken;
 }
 

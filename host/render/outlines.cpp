@@ -1,17 +1,34 @@
 #include "outlines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+
+#include "panel/mouse_areas.h"
 
 namespace kestrin::render {
 
 namespace {
 
 constexpr int kLabelHeight = 12;
-constexpr int kMaxMouseRects = 256;
 constexpr Pixel kLabelBacking = pixel(0, 0, 0, 170);
 constexpr Pixel kMouseColour = pixel(255, 214, 0);
+constexpr Pixel kNeverReachedColour = pixel(255, 70, 90);
+
+// A frame drawn three pixels on, three off, around its edge.
+void draw_dashed_frame(const Target& t, const Rect& r, Pixel colour) {
+  if (r.empty()) return;
+  const Rect clip = t.gauge_clip();
+  auto dot = [&](int x, int y) {
+    if ((x + y) / 3 % 2 != 0 || x < clip.x0 || y < clip.y0 || x >= clip.x1 || y >= clip.y1) return;
+    Pixel& p = t.image->row(y + t.origin_y)[x + t.origin_x];
+    p = over_pixel(p, colour);
+  };
+  // Only what the clip shows is walked: a box may be far larger than the panel.
+  for (int x = std::max(r.x0, clip.x0); x < std::min(r.x1, clip.x1); ++x) dot(x, r.y0), dot(x, r.y1 - 1);
+  for (int y = std::max(r.y0 + 1, clip.y0); y < std::min(r.y1 - 1, clip.y1); ++y) dot(r.x0, y), dot(r.x1 - 1, y);
+}
 
 // Each kind's outline colour.
 struct KindColour {
@@ -100,25 +117,8 @@ std::vector<OutlineColour> outline_legend() {
       },
       kElementKinds);
   legend.push_back({"mouse rectangle", kMouseColour});
+  legend.push_back({"mouse rectangle no click reaches", kNeverReachedColour});
   return legend;
-}
-
-std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height) {
-  std::vector<MouseArea> areas;
-  if (rects == nullptr) return areas;
-  PIXBOX parent{0, 0, gauge_width, gauge_height};
-  for (int i = 0; i < kMaxMouseRects && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
-    const MOUSERECT& r = rects[i];
-    if (r.rect_type == MOUSE_RECT_PARENT) {
-      parent = r.relative_box;
-      if (parent.size_x == 0 && parent.size_y == 0) parent = PIXBOX{0, 0, gauge_width, gauge_height};
-    } else if (r.rect_type == MOUSE_RECT_CHILD) {
-      areas.push_back({Rect::sized(parent.x + r.relative_box.x, parent.y + r.relative_box.y, r.relative_box.size_x,
-                                   r.relative_box.size_y),
-                       r.cursor});
-    }
-  }
-  return areas;
 }
 
 void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
@@ -153,20 +153,23 @@ void draw_element_outlines(Image& panel, const PlacedGauge& g, Face* face) {
 void draw_mouse_outlines(Image& panel, const PlacedGauge& g, Face* face) {
   const Target t{&panel, 0, 0, panel.bounds()};
   std::vector<Rect> labels;
-  for (const MouseArea& a : child_mouse_areas(g.view.mouse_rects, g.view.width, g.view.height)) {
-    const Rect r = on_panel(g, a.rect);
-    draw_frame(t, r, kMouseColour);
-    const std::string text = cursor_label(a.cursor);
+  for (const MouseArea& a : mouse_areas(g.view.mouse_rects, g.view.width, g.view.height)) {
+    const Rect r = on_panel(g, Rect::sized(a.box.x, a.box.y, a.box.size_x, a.box.size_y));
+    // A rectangle no click reaches is dashed, in its own colour, and says so.
+    const Pixel colour = a.reached() ? kMouseColour : kNeverReachedColour;
+    if (a.reached()) draw_frame(t, r, colour);
+    else draw_dashed_frame(t, r, colour);
+    const std::string text = a.reached() ? cursor_label(a.rect->cursor) : "never";
     const int width = label_width(face, text);
     if (width + 2 <= r.width() && kLabelHeight + 2 <= r.height()) {
-      label(panel, face, text, r.x0 + 1, r.y0 + 1, kMouseColour, labels);
+      label(panel, face, text, r.x0 + 1, r.y0 + 1, colour, labels);
       continue;
     }
     // Too small to hold its label: the label goes outside the gauge, above a rectangle that starts in the gauge's
     // upper half (below one wholly in its lower half, or where there is no room above), centred on it.
     const int x = (r.x0 + r.x1) / 2 - width / 2;
     const bool above = 2 * r.y0 < g.rect.y0 + g.rect.y1 && g.rect.y0 - kLabelHeight - 1 >= 0;
-    label(panel, face, text, x, above ? g.rect.y0 - kLabelHeight - 1 : g.rect.y1 + 1, kMouseColour, labels);
+    label(panel, face, text, x, above ? g.rect.y0 - kLabelHeight - 1 : g.rect.y1 + 1, colour, labels);
   }
 }
 

@@ -1,8 +1,11 @@
 // Outlines for gauge authors, drawn over the panel: each element's bounds
+// Outlines for gauge authors, drawn over the panel: each element's bounds
 // with its chain number (hidden elements dimmed; elements whose frames start
 // at one corner share one label, "1-3,7"), and each child mouse rectangle
 // with the cursor it shows, the label outside the gauge, above or below the
-// rectangle, where the rectangle is too small to hold it.
+// rectangle, where the rectangle is too small to hold it. A rectangle no
+// click can reach (panel/mouse_areas.h) is dashed in another colour and
+// labelled "never".
 #pragma once
 
 #include "image.h"
@@ -13,13 +16,6 @@ namespace kestrin::render {
 
 void draw_element_outlines(Image& panel, const PlacedGauge& gauge, Face* face);
 void draw_mouse_outlines(Image& panel, const PlacedGauge& gauge, Face* face);
-
-// The child mouse rectangles of a gauge in gauge pixels, with their cursors.
-struct MouseArea {
-  Rect rect;
-  SINT32 cursor;
-};
-std::vector<MouseArea> child_mouse_areas(const MOUSERECT* rects, int gauge_width, int gauge_height);
 
 // What the outline colours mean, for a legend: each element kind's, then the mouse rectangles'.
 struct OutlineColour {

@@ -8,6 +8,8 @@
 
 #include "demo_flight.h"
 #include "render/outlines.h"
+#include "files/ansi_text.h"
+#include "panel/mouse_areas.h"
 #include "request.h"
 #include "script/live_step_rules.h"
 #include "sim/key_effects.h"
@@ -201,8 +203,10 @@ Json LivePanel::update_event(const UpdateRecord& record) {
     const std::string gauge(call.gauge);
     if (auto* k = std::get_if<KeyEventCall>(&call.what))
       sent.push_back({{"gauge", gauge}, {"event", k->event}, {"name", key_event_label(k->event)}});
-    else if (auto* sound = std::get_if<SoundCall>(&call.what)) sounds.push_back({{"gauge", gauge}, {"file", sound->file}});
-    else if (auto* lookup = std::get_if<LookupCall>(&call.what)) tables_[gauge].emplace_back(lookup->token, lookup->value);
+    else if (auto* sound = std::get_if<SoundCall>(&call.what))
+      sounds.push_back({{"gauge", gauge}, {"file", sound->file}});
+    else if (auto* lookup = std::get_if<LookupCall>(&call.what))
+      tables_[gauge].emplace_back(lookup->token, lookup->value);
   }
   event["sent"] = sent;
   event["sounds"] = sounds;
@@ -243,8 +247,10 @@ Json LivePanel::update_event(const UpdateRecord& record) {
     named[name] = value;
   }
   for (auto it = sent_named_.begin(); it != sent_named_.end();)
-    if (!present.count(it->first)) named[it->first] = nullptr, it = sent_named_.erase(it);
-    else ++it;
+    if (!present.count(it->first))
+      named[it->first] = nullptr, it = sent_named_.erase(it);
+    else
+      ++it;
   event["named"] = named;
   event["problems"] = record.problems;
   Json failed = Json::array();
@@ -454,12 +460,9 @@ Json LivePanel::inspect(const std::string& name) const {
     const ElementState& st = g->states[i];
     Json values = Json::array();
     for (int a = 0; a < st.axes; ++a) values.push_back(json_number(st.values[a]));
-    Json row = {{"index", i + 1},
-                {"kind", element_kind_name(e->element_type)},
-                {"x", e->position.x},
-                {"y", e->position.y},
-                {"values", values},
-                {"hidden", st.hidden}};
+    Json row = {{"index", i + 1},     {"kind", element_kind_name(e->element_type)},
+                {"x", e->position.x}, {"y", e->position.y},
+                {"values", values},   {"hidden", st.hidden}};
     // The picture as the kind's row names it: an icon's by its value, another's its own.
     const ElementKind* kind = element_kind(e->element_type);
     if (kind && kind->bitmaps == ElementBitmaps::icon_pictures) {
@@ -467,25 +470,36 @@ Json LivePanel::inspect(const std::string& name) const {
       row["picture"] = picture ? Json(*picture) : Json(nullptr);
     } else
       row["picture"] = e->resource_id;
-    if (kind && kind->text) row["text"] = st.text;
+    // The gauge's 8-bit text, as the characters the picture draws.
+    if (kind && kind->text) row["text"] = ansi_to_utf8(st.text);
     elements.push_back(std::move(row));
   }
   Json table = Json::array();
   auto reads = tables_.find(g->id);
   if (reads != tables_.end())
     for (const auto& [token, value] : reads->second)
-    table.push_back({{"token", token}, {"name", token == 0 ? "" : token_label(token)}, {"value", json_number(value)}});
+      table.push_back({{"token", token}, {"name", token == 0 ? "" : token_label(token)}, {"value", json_number(value)}});
   Json mouse = Json::array();
-  if (const MOUSERECT* rects = g->module ? g->gauge().mouse_rect : nullptr)
-    for (int i = 0; i < 256 && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
+  std::map<int, std::string> never; // children no click reaches, and why
+  const MOUSERECT* gauge_rects = g->module ? g->gauge().mouse_rect : nullptr;
+  for (const MouseArea& a : mouse_areas(gauge_rects, g->width, g->height))
+    if (!a.reached()) never[a.index] = a.never_reached;
+  if (const MOUSERECT* rects = gauge_rects)
+    for (int i = 0; i < kMaxMouseRects && rects[i].rect_type != MOUSE_RECT_EOL; ++i) {
       const MOUSERECT& r = rects[i];
+      const auto n = never.find(i);
       mouse.push_back({{"index", i},
                        {"type", r.rect_type == MOUSE_RECT_PARENT       ? "parent"
                                 : r.rect_type == MOUSE_RECT_CHILD      ? "child"
                                 : r.rect_type == MOUSE_RECT_END_PARENT ? "end of parent"
                                                                        : "other"},
-                       {"x", r.relative_box.x}, {"y", r.relative_box.y}, {"width", r.relative_box.size_x},
-                       {"height", r.relative_box.size_y}, {"cursor", cursor_name(r.cursor)}, {"flags", r.mouse_flags}});
+                       {"x", r.relative_box.x},
+                       {"y", r.relative_box.y},
+                       {"width", r.relative_box.size_x},
+                       {"height", r.relative_box.size_y},
+                       {"cursor", cursor_name(r.cursor)},
+                       {"flags", r.mouse_flags},
+                       {"never_reached", n != never.end() ? Json(n->second) : Json(nullptr)}});
     }
   auto r = reloads_.find(g->id);
   return {{"id", g->id},

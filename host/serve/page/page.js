@@ -324,11 +324,12 @@ async function refreshInspector() {
       <td>${e.x},${e.y}</td><td>${e.values.map(format).join(", ")}</td><td>${e.hidden ? "hidden" : ""}</td>
       <td>${e.picture ?? "–"}</td><td class="text">${e.text !== undefined ? escapeHtml(e.text) : ""}</td></tr>`).join("");
   const table = g.variable_table.map((v, i) => `<tr><td>${i}</td><td>${v.token}</td><td>${v.name}</td><td>${format(v.value)}</td></tr>`).join("");
-  const mouse = g.mouse.map((m) => `<tr><td>${m.index}</td><td>${m.type}</td><td>${m.x},${m.y} ${m.width}×${m.height}</td><td>${m.cursor}</td></tr>`).join("");
+  const mouse = g.mouse.map((m) => `<tr class="${m.never_reached ? "never" : ""}"><td>${m.index}</td><td>${m.type}</td><td>${m.x},${m.y} ${m.width}×${m.height}</td><td>${m.cursor}</td>
+      <td>${m.never_reached ? "never reached: " + escapeHtml(m.never_reached) : ""}</td></tr>`).join("");
   // Each table scrolls on its own: the mouse rectangles never hide under the variable table.
   $("inspect-body").innerHTML = `<div class="pane elements"><table><tr><th>#</th><th>element</th><th>at</th><th>values</th><th></th><th>picture</th><th>text</th></tr>${rows}</table></div>
     <div class="side"><div class="pane variables"><table><tr><th colspan="4">gauge variable table (as read this update)</th></tr>${table || '<tr><td colspan="4" class="hint">empty</td></tr>'}</table></div>
-    <div class="pane mouse"><table><tr><th colspan="4">mouse rectangles</th></tr>${mouse || '<tr><td colspan="4" class="hint">none</td></tr>'}</table></div></div>`;
+    <div class="pane mouse"><table><tr><th colspan="5">mouse rectangles</th></tr>${mouse || '<tr><td colspan="5" class="hint">none</td></tr>'}</table></div></div>`;
 }
 const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 
