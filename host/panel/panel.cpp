@@ -10,6 +10,7 @@
 #include "files/json_number.h"
 #include "loader/crash_report.h"
 #include "loader/dib.h"
+#include "loader/element_drawing.h"
 #include "mouse_areas.h"
 
 namespace kestrin {
@@ -74,18 +75,28 @@ const Panel::ModuleFacts& Panel::facts_of(const GaugeModule& module) {
   auto it = module_facts_.find(&module);
   if (it != module_facts_.end()) return it->second;
   ModuleFacts facts;
-  if (auto root = module.bitmap(256)) {
-    // The gauge's size is its root bitmap's: its header says it, nothing needs decoding.
-    auto read = read_dib_layout(*root);
-    if (auto* why = std::get_if<std::string>(&read))
-      facts.size_problem = "bitmap 256: " + *why;
+  facts.bitmaps = std::make_shared<const ModuleBitmaps>(module);
+  // The gauge's size is its root bitmap's: its header says it, nothing needs decoding.
+  if (const ModuleBitmaps::Bitmap* root = facts.bitmaps->find(256)) {
+    if (!root->unreadable.empty())
+      facts.size_problem = "bitmap 256: " + root->unreadable;
     else
-      facts.width = std::get<DibLayout>(read).width, facts.height = std::get<DibLayout>(read).height;
+      facts.width = root->width, facts.height = root->height;
   } else {
     facts.size_problem = "bitmap 256, which gives the gauge its size, is missing";
   }
-  for (int id : module.bitmap_ids()) facts.bitmaps.insert(id);
   return module_facts_.emplace(&module, std::move(facts)).first->second;
+}
+
+void Panel::check_elements(GaugeInstance& g) {
+  for (const std::string& line : g.bitmaps->problems()) report_problem(line);
+  g.drawable.assign(g.elements.size(), 1);
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    const ElementNeeds needs = element_needs(*g.elements[i], *g.bitmaps);
+    g.drawable[i] = needs.drawable;
+    for (const std::string& problem : needs.problems)
+      report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) + ": " + problem);
+  }
 }
 
 GaugeInstance& Panel::add_gauge(const GaugePlacement& placement, int window) {
@@ -111,6 +122,7 @@ void Panel::take_module(GaugeInstance& g, GaugeModule& module) {
   if (facts.size_problem.empty()) g.width = facts.width, g.height = facts.height;
   g.elements = elements_in_drawing_order(module.gauge());
   g.states.assign(g.elements.size(), ElementState{});
+  check_elements(g);
 }
 
 GaugeInstance& Panel::add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window) {
@@ -237,7 +249,11 @@ void Panel::update_gauge(GaugeInstance& g) {
   ModuleCall draw_call(g.id.c_str(), g.module->name().c_str(), 0, "generate and draw routines");
   if (hdr.generate_routine) hdr.generate_routine(0);
   if (hdr.draw_routine) hdr.draw_routine();
-  for (std::size_t i = 0; i < g.elements.size(); ++i) g.states[i].hidden = (g.elements[i]->image_flags & IMAGE_HIDDEN) != 0;
+  for (std::size_t i = 0; i < g.elements.size(); ++i) {
+    ElementState& st = g.states[i];
+    st.hidden = (g.elements[i]->image_flags & IMAGE_HIDDEN) != 0;
+    st.drawn = st.drawn && !st.hidden; // what its values could draw, if it shows
+  }
   current_ = nullptr;
 }
 
@@ -249,12 +265,15 @@ void Panel::update_element(GaugeInstance& g, std::size_t i) {
       [&](auto element) {
         if constexpr (std::is_same_v<decltype(element), UnknownElement>) {
           st.axes = 0;
+          st.drawn = false;
         } else {
           constexpr const ElementKind& kind = kind_of<std::remove_pointer_t<decltype(element)>>;
           for (std::size_t var : kind.vars) refresh(variable_at(*element, var));
           st.axes = static_cast<int>(kind.axes.size());
           for (std::size_t a = 0; a < kind.axes.size(); ++a) st.values[a] = axis_value(*element, kind.axes[a]);
-          if constexpr (kind.bitmaps == ElementBitmaps::icon_pictures) check_icon(g, i, *element, st.values[0]);
+          st.drawn = g.drawable[i] != 0;
+          if constexpr (kind.bitmaps == ElementBitmaps::icon_pictures)
+            st.drawn = st.drawn && check_icon(g, i, *element, st.values[0]);
           if constexpr (kind.text) take_text(g, i, *element);
         }
       },
@@ -273,16 +292,12 @@ void Panel::take_text(GaugeInstance& g, std::size_t i, ELEMENT_STRING& s) {
   g.states[i].text.assign(buffer, strnlen(buffer, kTextBufferCapacity));
 }
 
-void Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value) {
-  const auto picture = icon_picture(icon, value);
-  if (picture && g.bitmaps.count(*picture)) return; // every update of every icon: no words spent
-  const std::string who = g.id + " (" + g.module->name() + ") element " + std::to_string(index + 1) + ": ";
-  if (!picture)
-    report_problem(who + "icon value " + json_number_text(value) + " selects no picture of " +
-                   std::to_string(icon.icon_count) + "; nothing is drawn");
-  else if (!g.bitmaps.count(*picture))
-    report_problem(who + "icon picture " + std::to_string(*picture) +
-                   " is not among the module's bitmaps; nothing is drawn");
+bool Panel::check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value) {
+  // Every update of every icon: no words spent on one that draws.
+  const IconDraws draws = icon_draws(icon, value, *g.bitmaps);
+  if (!draws.problem.empty())
+    report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(index + 1) + ": " + draws.problem);
+  return draws.picture.has_value();
 }
 
 void Panel::update() {

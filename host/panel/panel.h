@@ -33,6 +33,7 @@
 #include "loader/crash_report.h"
 #include "loader/element_kinds.h"
 #include "loader/gauge_module.h"
+#include "loader/module_bitmaps.h"
 #include "loader/service_table.h"
 #include "panel_layout.h"
 #include "service_call.h"
@@ -52,6 +53,9 @@ struct ElementState {
   int axes = 0;
   double values[3] = {0, 0, 0};
   bool hidden = false;
+  // Drawn as the update left it: not hidden, and every bitmap it names for
+  // its values carried and readable (loader/element_drawing.h).
+  bool drawn = false;
   std::string text;
 };
 
@@ -61,8 +65,9 @@ struct GaugeInstance {
   std::filesystem::path waiting_for; // the module file it waits for, while it does
   GaugePlacement placement;
   int window = 0;
-  int width = 0, height = 0; // the gauge's own size: its root bitmap
-  std::set<int> bitmaps; // the ids the module carries
+  int width = 0, height = 0;                    // the gauge's own size: its root bitmap
+  std::shared_ptr<const ModuleBitmaps> bitmaps; // the module's, each id's size or why it cannot be read
+  std::vector<char> drawable;                   // by element: what it names is there, whatever its values
   std::vector<ELEMENT_HEADER*> elements;
   std::vector<ElementState> states;
   std::vector<char*> text_buffers; // each string element's host buffer, by element; null for the others
@@ -207,14 +212,17 @@ private:
   struct ModuleFacts {
     int width = 0, height = 0;
     std::string size_problem; // why the root bitmap gives no size; empty when it does
-    std::set<int> bitmaps;
+    std::shared_ptr<const ModuleBitmaps> bitmaps;
   };
   const ModuleFacts& facts_of(const GaugeModule& module);
   void install(GaugeInstance& g);
   void update_gauge(GaugeInstance& g);
   void update_element(GaugeInstance& g, std::size_t index);
   void refresh(MODULE_VAR& var) const;
-  void check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
+  // Whether the icon's value selects a picture it can draw; says why not, once.
+  bool check_icon(GaugeInstance& g, std::size_t index, const ELEMENT_ICON& icon, double value);
+  // What the gauge's elements need to be drawn, said once for each gauge.
+  void check_elements(GaugeInstance& g);
   void take_text(GaugeInstance& g, std::size_t index, ELEMENT_STRING& string);
   void service(GaugeInstance& g, SINT32 service_id);
   // Runs calls into g's module; false when a contained crash stopped its gauges.
@@ -228,7 +236,7 @@ private:
   Sim& sim_;
   std::filesystem::path gauges_dir_;
   std::vector<std::filesystem::path> panel_folders_; // searched for modules after gauges_dir_
-  ApuStandIn apu_stand_in_; // the outside gauge that owns "apu"
+  ApuStandIn apu_stand_in_;                          // the outside gauge that owns "apu"
   std::map<std::string, std::unique_ptr<GaugeModule>> modules_;
   std::map<const GaugeModule*, ModuleFacts> module_facts_;
   std::vector<std::unique_ptr<GaugeInstance>> gauges_;

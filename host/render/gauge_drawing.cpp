@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "loader/module_bitmaps.h"
+
 namespace kestrin::render {
 
 DrawContext::DrawContext(std::filesystem::path font, Report report, std::vector<std::filesystem::path> font_dirs)
@@ -20,9 +22,7 @@ const ElementState kNoUpdateYet{};
 const ElementState& state_of(const GaugeView& g, std::size_t i) { return i < g.states.size() ? g.states[i] : kNoUpdateYet; }
 
 // The string's font name: at most its 32 bytes, whether or not the gauge ended it.
-std::string_view font_name_of(const ELEMENT_STRING& s) {
-  return {s.font_name, strnlen(s.font_name, sizeof s.font_name)};
-}
+std::string_view font_name_of(const ELEMENT_STRING& s) { return {s.font_name, strnlen(s.font_name, sizeof s.font_name)}; }
 
 // Each kind drawn by its rules, from what the last update left in it.
 struct ElementDrawer {
@@ -37,13 +37,13 @@ struct ElementDrawer {
   const Picture* picture(int id) const {
     const Picture* p = gauge.bitmaps ? gauge.bitmaps->picture(id) : nullptr;
     if (p == nullptr && !(gauge.bitmaps && gauge.bitmaps->unreadable(id)))
-      context.report(who() + ": bitmap " + std::to_string(id) + " is not among the module's bitmaps; nothing is drawn");
+      context.report(who() + ": " + missing_bitmap_text("bitmap", id));
     return p;
   }
   const MaskPicture* mask(int id) const {
     const MaskPicture* m = gauge.bitmaps ? gauge.bitmaps->mask(id) : nullptr;
     if (m == nullptr && !(gauge.bitmaps && gauge.bitmaps->unreadable(id)))
-      context.report(who() + ": mask picture " + std::to_string(id) + " is not among the module's bitmaps; nothing is drawn");
+      context.report(who() + ": " + missing_bitmap_text("mask picture", id));
     return m;
   }
 

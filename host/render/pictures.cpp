@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include "loader/gauge_module.h"
+#include "loader/module_bitmaps.h"
 
 #include <array>
 #include <memory>
@@ -139,12 +140,11 @@ std::function<void(int, Pixel*)> BitmapSet::Entry::rows() const {
 int BitmapSet::Entry::width() const { return packed.empty() ? bitmap.width : layout.width; }
 int BitmapSet::Entry::height() const { return packed.empty() ? bitmap.height : layout.height; }
 
-bool BitmapSet::add_packed(const std::string& module_name, int id, std::vector<std::uint8_t> dib,
-                           const Report& report) {
+bool BitmapSet::add_packed(const std::string& module_name, int id, std::vector<std::uint8_t> dib, const Report& report) {
   // Read and checked now, so a fault is reported when the module is; its pixels are read when drawn.
   auto read = read_dib_layout(dib);
   if (auto* why = std::get_if<std::string>(&read)) {
-    if (report) report(module_name + ": bitmap " + std::to_string(id) + ": " + *why + "; it is not drawn");
+    if (report) report(unreadable_bitmap_line(module_name, id, *why));
     unreadable_.insert(id);
     return false;
   }
@@ -160,7 +160,7 @@ std::unique_ptr<BitmapSet> BitmapSet::of_module(const GaugeModule& module, const
   for (int id : module.bitmap_ids()) {
     auto bytes = module.bitmap(id);
     if (!bytes) {
-      if (report) report(module.name() + ": bitmap " + std::to_string(id) + " is listed but cannot be read; it is not drawn");
+      if (report) report(unreadable_bitmap_line(module.name(), id, "it is listed but cannot be read"));
       set->unreadable_.insert(id);
       continue;
     }

@@ -4,13 +4,14 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "files/input_file.h"
 #include "font_file.h"
+#include "loader/font_faces.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -53,7 +54,8 @@ std::unique_ptr<Face> Face::open(const std::filesystem::path& path, std::string*
   return from_bytes(std::move(data), path, why);
 }
 
-std::unique_ptr<Face> Face::from_bytes(std::vector<unsigned char> data, const std::filesystem::path& path, std::string* why) {
+std::unique_ptr<Face> Face::from_bytes(std::vector<unsigned char> data, const std::filesystem::path& path,
+                                       std::string* why) {
   auto refuse = [&](const std::string& reason) -> std::unique_ptr<Face> {
     if (why) *why = reason;
     return nullptr;
@@ -174,24 +176,15 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-enum class Family { sans, serif, mono };
-
-Family family_of(std::string_view font_name) {
-  const std::string name = lower(font_name);
-  if (name.find("times") != std::string::npos || name == "serif") return Family::serif;
-  if (name.find("courier") != std::string::npos || name == "mono" || name == "monospace") return Family::mono;
-  return Family::sans;
-}
-
-std::string liberation_file(Family f, bool bold) {
-  const char* family = f == Family::serif ? "Serif" : f == Family::mono ? "Mono" : "Sans";
+std::string liberation_file(FontFamily f, bool bold) {
+  const char* family = f == FontFamily::serif ? "Serif" : f == FontFamily::mono ? "Mono" : "Sans";
   return std::string("Liberation") + family + (bold ? "-Bold.ttf" : "-Regular.ttf");
 }
 
 #if defined(_WIN32)
-std::string windows_file(Family f, bool bold) {
-  if (f == Family::serif) return bold ? "timesbd.ttf" : "times.ttf";
-  if (f == Family::mono) return bold ? "courbd.ttf" : "cour.ttf";
+std::string windows_file(FontFamily f, bool bold) {
+  if (f == FontFamily::serif) return bold ? "timesbd.ttf" : "times.ttf";
+  if (f == FontFamily::mono) return bold ? "courbd.ttf" : "cour.ttf";
   return bold ? "arialbd.ttf" : "arial.ttf";
 }
 #endif
@@ -209,11 +202,12 @@ std::vector<std::filesystem::path> FontLibrary::candidates(std::string_view font
   dirs.emplace_back("Z:/usr/share/fonts/truetype/liberation");
 #endif
   std::vector<std::filesystem::path> paths;
-  const Family wanted = family_of(font_name);
-  for (const Family f : {wanted, Family::sans}) {
+  const FontFamily wanted = font_face_for(font_name).family;
+  for (const FontFamily f : {wanted, FontFamily::sans}) {
     for (const auto& dir : dirs) paths.push_back(dir / liberation_file(f, bold));
 #if defined(_WIN32)
-    if (const char* windir = std::getenv("WINDIR")) paths.push_back(std::filesystem::path(windir) / "Fonts" / windows_file(f, bold));
+    if (const char* windir = std::getenv("WINDIR"))
+      paths.push_back(std::filesystem::path(windir) / "Fonts" / windows_file(f, bold));
 #endif
   }
   return paths;

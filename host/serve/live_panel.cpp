@@ -462,7 +462,8 @@ Json LivePanel::inspect(const std::string& name) const {
     for (int a = 0; a < st.axes; ++a) values.push_back(json_number(st.values[a]));
     Json row = {{"index", i + 1},     {"kind", element_kind_name(e->element_type)},
                 {"x", e->position.x}, {"y", e->position.y},
-                {"values", values},   {"hidden", st.hidden}};
+                {"values", values},   {"hidden", st.hidden},
+                {"drawn", st.drawn}};
     // The picture as the kind's row names it: an icon's by its value, another's its own.
     const ElementKind* kind = element_kind(e->element_type);
     if (kind && kind->bitmaps == ElementBitmaps::icon_pictures) {

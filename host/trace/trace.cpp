@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "json_writer.h"
-#include "loader/dib.h"
+#include "loader/element_drawing.h"
 #include "render/element_geometry.h"
 #include "sim/token_names.h"
 
@@ -14,19 +14,21 @@ namespace kestrin {
 namespace {
 
 // A name from our tables, or null where there is none.
-template <std::size_t N>
-void name_or_null(JsonWriter& w, const char (&key)[N], std::string_view name) {
+template <std::size_t N> void name_or_null(JsonWriter& w, const char (&key)[N], std::string_view name) {
   w.key(key);
-  if (name.empty()) w.null();
-  else w.plain_string(name);
+  if (name.empty())
+    w.null();
+  else
+    w.plain_string(name);
 }
 
 // Text from outside (a panel's gauge ids, a command line), or null where there is none.
-template <std::size_t N>
-void text_or_null(JsonWriter& w, const char (&key)[N], std::string_view text) {
+template <std::size_t N> void text_or_null(JsonWriter& w, const char (&key)[N], std::string_view text) {
   w.key(key);
-  if (text.empty()) w.null();
-  else w.string(text);
+  if (text.empty())
+    w.null();
+  else
+    w.string(text);
 }
 
 void token_fields(JsonWriter& w, UINT32 token) {
@@ -35,8 +37,7 @@ void token_fields(JsonWriter& w, UINT32 token) {
   name_or_null(w, "name", n ? n->name : std::string_view{});
 }
 
-template <std::size_t N>
-void pair(JsonWriter& w, const char (&key)[N], double a, double b) {
+template <std::size_t N> void pair(JsonWriter& w, const char (&key)[N], double a, double b) {
   w.key(key);
   w.begin_array();
   w.number(a);
@@ -93,11 +94,15 @@ void write_click(JsonWriter& w, const ClickOutcome& c) {
   }
   w.field("rect", c.rect);
   w.key("cursor");
-  if (c.rect >= 0) w.plain_string(cursor_name(c.cursor));
-  else w.null();
+  if (c.rect >= 0)
+    w.plain_string(cursor_name(c.cursor));
+  else
+    w.null();
   w.key("result");
-  if (c.rect >= 0) w.integer(c.result);
-  else w.null();
+  if (c.rect >= 0)
+    w.integer(c.result);
+  else
+    w.null();
   w.end_object();
 }
 
@@ -121,8 +126,10 @@ struct CallFields {
   void operator()(const ElementListCall& c) const {
     w.field("root", c.own_root ? "own root" : "other");
     if (c.stage == ElementListStage::install) {
-      if (c.module_handle) w.field("resource_handle", "module");
-      else w.field("resource_handle", std::to_string(c.argument));
+      if (c.module_handle)
+        w.field("resource_handle", "module");
+      else
+        w.field("resource_handle", std::to_string(c.argument));
     }
     if (c.stage == ElementListStage::generate) w.field("phase", static_cast<unsigned long long>(c.argument));
   }
@@ -174,11 +181,12 @@ double needle_degrees(const ELEMENT_NEEDLE& n, double value) {
   return std::round(degrees * 1000.0) / 1000.0 + 0.0;
 }
 
-// The picture an icon shows, or null where its value selects none the module carries.
+// The picture an icon shows, or null where its value selects none it can draw.
 void write_icon_picture(JsonWriter& w, const GaugeInstance& g, const ELEMENT_ICON& icon, double value) {
-  const auto picture = icon_picture(icon, value);
-  if (picture && g.bitmaps.count(*picture)) w.integer(*picture);
-  else w.null();
+  if (const auto picture = icon_draws(icon, value, *g.bitmaps).picture)
+    w.integer(*picture);
+  else
+    w.null();
 }
 
 // Every line ends with the named variables as they stand and the problems found since the last.
@@ -203,18 +211,6 @@ void write_named_and_problems(JsonWriter& w, const Panel& panel, const UpdateRec
 }
 
 } // namespace
-
-std::pair<int, int> TraceWriter::bitmap_size(const GaugeModule& module, int id) {
-  const auto key = std::make_pair(&module, id);
-  auto it = sizes_.find(key);
-  if (it != sizes_.end()) return it->second;
-  std::pair<int, int> size{0, 0};
-  if (auto bytes = module.bitmap(id)) {
-    auto decoded = decode_dib(*bytes);
-    if (auto* image = std::get_if<DibImage>(&decoded)) size = {image->width, image->height};
-  }
-  return sizes_.emplace(key, size).first->second;
-}
 
 void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::span<const Step> before,
                         const UpdateStep& update, int index) {
@@ -247,8 +243,10 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
   w.begin_array();
   for (std::size_t i = 0; i < record.calls.size(); ++i) {
     const ServiceCall& call = record.calls[i];
-    if (auto* lookup = std::get_if<LookupCall>(&call.what)) write_lookup(w, i, call.gauge, *lookup);
-    else write_call(w, call);
+    if (auto* lookup = std::get_if<LookupCall>(&call.what))
+      write_lookup(w, i, call.gauge, *lookup);
+    else
+      write_call(w, call);
   }
   w.end_array();
 
@@ -307,8 +305,11 @@ void TraceWriter::build(const Panel& panel, const UpdateRecord& record, std::spa
       }
       if (options_.elements) {
         w.key("drawn");
-        if (st.hidden) w.null();
-        else write_drawn(w, *g, st);
+        // Null for an element not drawn: hidden, or missing what it names.
+        if (!st.drawn)
+          w.null();
+        else
+          write_drawn(w, *g, st);
       }
       w.end_object();
     }
@@ -357,7 +358,6 @@ void TraceWriter::write_kill(const Panel& panel, const UpdateRecord& record) {
 
 // What each kind drew, as drawing placed it.
 struct TraceWriter::Drawn {
-  TraceWriter& trace;
   JsonWriter& w;
   const GaugeInstance& g;
   const double* v;
@@ -387,18 +387,14 @@ struct TraceWriter::Drawn {
     pair(w, "shift", dx, dy);
   }
   void operator()(const ELEMENT_MOVING_IMAGE* m) const {
-    const auto picture = trace.bitmap_size(*g.module, m->header.resource_id);
-    const auto window = trace.bitmap_size(*g.module, mask_id(m->header));
+    // Drawn, so both pictures are there to read. As drawn: whole pixels the picture has slid behind its window.
+    const ModuleBitmaps::Bitmap* picture = g.bitmaps->find(m->header.resource_id);
+    const ModuleBitmaps::Bitmap* window = g.bitmaps->find(mask_id(m->header));
     w.key("offset");
-    if (picture.first == 0 || window.first == 0) {
-      w.null();
-    } else {
-      // As drawn: whole pixels the picture has slid behind its window.
-      w.begin_array();
-      w.integer(render::whole_pixels(render::moving_offset(v[0], m->start_x, m->end_x, picture.first - window.first)));
-      w.integer(render::whole_pixels(render::moving_offset(v[1], m->start_y, m->end_y, picture.second - window.second)));
-      w.end_array();
-    }
+    w.begin_array();
+    w.integer(render::whole_pixels(render::moving_offset(v[0], m->start_x, m->end_x, picture->width - window->width)));
+    w.integer(render::whole_pixels(render::moving_offset(v[1], m->start_y, m->end_y, picture->height - window->height)));
+    w.end_array();
   }
   void operator()(const ELEMENT_SPRITE* s) const {
     // Counter-clockwise degrees, and the shift in texture pixels (value times scale), as drawn.
@@ -411,7 +407,7 @@ struct TraceWriter::Drawn {
 
 void TraceWriter::write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st) {
   w.begin_object();
-  std::visit(Drawn{*this, w, g, st.values}, element_view(st.element));
+  std::visit(Drawn{w, g, st.values}, element_view(st.element));
   w.end_object();
 }
 

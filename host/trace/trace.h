@@ -9,7 +9,8 @@
 //    "clicks":[{"x":..,"y":..,"gauge":"Window00/gauge10","at":[gx,gy],"rect":1,"cursor":"hand","result":0}],
 //    "applied":[{"event":66239,"name":"toggle_beacon_lights","changes":{"beacon_lights":1}}],
 //    "calls":[{"gauge":"Window00/gauge00","call":"lookup_var","token":61,"name":"airspeed","value":123.5},
-//             {"gauge":"Window00/gauge10","call":"trigger_key_event","event":66239,"name":"toggle_beacon_lights","value":0}, ...],
+//             {"gauge":"Window00/gauge10","call":"trigger_key_event","event":66239,"name":"toggle_beacon_lights","value":0},
+//             ...],
 //    "gauges":[{"gauge":"Window00/gauge10","module":"beacon_light_switch","lookups":0,
 //               "elements":[{"n":1,"kind":"static_image","values":[],"hidden":false},
 //                           {"n":2,"kind":"icon","values":[1],"hidden":false,"picture":4353}]}],
@@ -18,7 +19,8 @@
 //
 // Every key is always there: empty lists are [], a missing name or gauge is
 // null. With the elements option each element also says what it drew
-// ("drawn", null while hidden): a needle's angle, a moving image's offsets, a
+// ("drawn", null when it drew nothing: hidden, or a bitmap it names missing
+// or unreadable): a needle's angle, a moving image's offsets, a
 // slider's shift, a sprite's angle and shift, an icon's or image's picture, a
 // string's box.
 //
@@ -73,7 +75,6 @@ private:
              int index);
   struct Drawn;
   void write_drawn(JsonWriter& w, const GaugeInstance& g, const ElementState& st);
-  std::pair<int, int> bitmap_size(const GaugeModule& module, int id);
   void write_lookup(JsonWriter& w, std::size_t index, std::string_view gauge, const LookupCall& call);
 
   std::ostream& out_;
@@ -95,11 +96,9 @@ private:
     std::string gauge, module, text;
   };
   std::vector<GaugeOpening> gauge_openings_;
-  std::map<std::pair<const GaugeModule*, int>, std::pair<int, int>> sizes_; // bitmap sizes, 0 x 0 when unreadable
 };
 
 // One panel-service call as the trace writes it.
 std::string call_text(const ServiceCall& call);
-
 
 } // namespace kestrin

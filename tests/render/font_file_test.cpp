@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/ansi_text.h"
 #include "render/font_file.h"
 #include "render/text.h"
 
@@ -74,7 +75,11 @@ TEST(FontFile, TheLiberationFacesReadAsTheRasteriserReadsThem) {
     const CheckedFont& f = std::get<CheckedFont>(checked);
     stbtt_fontinfo info;
     ASSERT_TRUE(stbtt_InitFont(&info, font.data(), f.fontstart));
-    for (int c = 0; c < 256; ++c) ASSERT_EQ(f.glyph[c], stbtt_FindGlyphIndex(&info, c)) << file << " character " << c;
+    // Each byte is its Windows-1252 character: 0x80 the euro sign, 0x99 the trade mark.
+    for (int c = 0; c < 256; ++c)
+      ASSERT_EQ(f.glyph[c], stbtt_FindGlyphIndex(&info, static_cast<int>(kestrin::ansi_character(static_cast<unsigned char>(c)))))
+          << file << " character " << c;
+    EXPECT_NE(f.glyph[0x80], 0) << file << ": the euro sign";
     // Every pair a readout or label can hold.
     int kerned = 0;
     for (int a = 32; a < 127; ++a)

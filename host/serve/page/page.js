@@ -321,7 +321,7 @@ async function refreshInspector() {
   try { g = await api(`/api/inspect?gauge=${encodeURIComponent(inspected)}`); } catch (e) { return; }
   $("inspect-summary").textContent = `${g.module} · ${g.file} · ${g.width}×${g.height} · update ${g.update} · reloaded ${g.reloads}×`;
   const rows = g.elements.map((e) => `<tr class="${e.hidden ? "hidden" : ""}"><td>${e.index}</td><td>${e.kind}</td>
-      <td>${e.x},${e.y}</td><td>${e.values.map(format).join(", ")}</td><td>${e.hidden ? "hidden" : ""}</td>
+      <td>${e.x},${e.y}</td><td>${e.values.map(format).join(", ")}</td><td>${e.hidden ? "hidden" : e.drawn ? "" : "not drawn"}</td>
       <td>${e.picture ?? "–"}</td><td class="text">${e.text !== undefined ? escapeHtml(e.text) : ""}</td></tr>`).join("");
   const table = g.variable_table.map((v, i) => `<tr><td>${i}</td><td>${v.token}</td><td>${v.name}</td><td>${format(v.value)}</td></tr>`).join("");
   const mouse = g.mouse.map((m) => `<tr class="${m.never_reached ? "never" : ""}"><td>${m.index}</td><td>${m.type}</td><td>${m.x},${m.y} ${m.width}×${m.height}</td><td>${m.cursor}</td>
