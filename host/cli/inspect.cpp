@@ -282,6 +282,10 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
     else
       out << fmt("  %-6d malformed: %s\n", id, std::get<std::string>(decoded).c_str());
   }
+  if (run && !run->problems.empty()) {
+    out << "\nproblems, as trace, render and lint say them\n";
+    for (const std::string& p : run->problems) out << "  " << p << "\n";
+  }
 }
 
 void inspect_module(const std::filesystem::path& path, std::ostream& out) {
@@ -306,10 +310,14 @@ void inspect_module(const std::filesystem::path& path, std::ostream& out) {
       run.named.push_back(fmt("binds \"%s\" (initialize_var_by_name) at pre-initialize", i->name.c_str()));
     if (auto* u = std::get_if<UnregisterCall>(&c.what)) run.named.push_back(fmt("unregisters \"%s\"", u->name.c_str()));
   };
-  for (const ServiceCall& c : panel.take_record().calls) named_line(c);
+  UpdateRecord installed = panel.take_record();
+  for (const ServiceCall& c : installed.calls) named_line(c);
   panel.update();
-  for (const ServiceCall& c : panel.take_record().calls)
+  UpdateRecord updated = panel.take_record();
+  for (const ServiceCall& c : updated.calls)
     if (auto* l = std::get_if<LookupCall>(&c.what); l && c.gauge == g.id) run.gauge_variables.push_back(l->token);
+  run.problems = installed.problems;
+  run.problems.insert(run.problems.end(), updated.problems.begin(), updated.problems.end());
   print_inspection(*g.module, run, "", out);
 }
 

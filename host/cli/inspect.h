@@ -1,7 +1,8 @@
 // kestrin-panel inspect: a module's records as readable tables, and what
 // installing and updating its gauge once shows of it: the gauge's size, its
 // gauge variable table in refresh order, the named variables it registers
-// or binds.
+// or binds, and the problems the panel found (the same lines trace, render
+// and lint give).
 #pragma once
 
 #include <filesystem>
@@ -16,9 +17,10 @@ namespace kestrin {
 
 // What one install and one update of the gauge on a panel of its own showed.
 struct GaugeRun {
-  int width = 0, height = 0; // bitmap 256
+  int width = 0, height = 0;           // bitmap 256
   std::vector<UINT32> gauge_variables; // tokens, in the order pre-update refreshed them
   std::vector<std::string> named;      // one line per named variable the gauge registered or bound
+  std::vector<std::string> problems;   // what the panel said, in the words of every verb
 };
 
 // The inspection of the module at path: its records, and the run of its gauge

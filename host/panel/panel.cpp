@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 
+#include "files/ansi_text.h"
 #include "files/json_number.h"
 #include "loader/crash_report.h"
 #include "loader/dib.h"
@@ -530,6 +531,11 @@ void Panel::initialize_var_by_name(MODULE_VAR* var, const char* name) {
     bound.emplace_back(n, var->var_ptr);
   }
   record_call(InitializeCall{n, named != nullptr});
+  // The simulator binds in install order too: a gauge that registers the name later comes too late.
+  if (!named && current_)
+    report_problem(current_->id + " (" + current_->module->name() + "): binds \"" + ansi_to_utf8(n) +
+                   "\", which no gauge has registered yet: its var_ptr stays null; gauges install in panel order, so "
+                   "the gauge that registers it must come first");
 }
 
 void Panel::unregister_var_by_name(const char* name) {
