@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 #include "outlines.h"
 #include "panel_background.h"
@@ -102,13 +102,31 @@ void PanelRenderer::draw_placed(const PlacedGauge& g, Drawn& drawn, const Rect& 
     draw_gauge(v, Target{&drawn.canvas, 0, 0, drawn.canvas.bounds()}, context_);
     drawn.canvas_current = true;
   }
-  if (v.width <= 0 || v.height <= 0) return;
+  scale_onto(image_, drawn.canvas, g.rect, clip);
+}
+
+void PanelRenderer::scale_onto(Image& into, const Image& canvas, const Rect& rect, const Rect& clip) {
+  if (canvas.width() <= 0 || canvas.height() <= 0) return;
   Affine scale;
-  scale.xx = static_cast<double>(g.rect.width()) / v.width;
-  scale.yy = static_cast<double>(g.rect.height()) / v.height;
-  scale.x0 = g.rect.x0;
-  scale.y0 = g.rect.y0;
-  draw_mapped(Target{&image_, 0, 0, clip.intersect(g.rect)}, drawn.canvas, drawn.canvas.bounds(), scale);
+  scale.xx = static_cast<double>(rect.width()) / canvas.width();
+  scale.yy = static_cast<double>(rect.height()) / canvas.height();
+  scale.x0 = rect.x0;
+  scale.y0 = rect.y0;
+  draw_mapped(Target{&into, 0, 0, clip.intersect(rect)}, canvas, canvas.bounds(), scale);
+}
+
+Image PanelRenderer::gauge_alone(const Panel& panel, const GaugeInstance& gauge) {
+  for (const PlacedGauge& g : placed_gauges(panel, gauge.window)) {
+    if (g.key != &gauge) continue;
+    const GaugeView& v = g.view;
+    Image own(std::max(v.width, 0), std::max(v.height, 0));
+    draw_gauge(v, Target{&own, 0, 0, own.bounds()}, context_);
+    if (g.rect.width() == v.width && g.rect.height() == v.height) return own;
+    Image placed(std::max(g.rect.width(), 0), std::max(g.rect.height(), 0));
+    scale_onto(placed, own, Rect::sized(0, 0, g.rect.width(), g.rect.height()), placed.bounds());
+    return placed;
+  }
+  return Image();
 }
 
 void PanelRenderer::draw_outlines(std::span<const PlacedGauge> gauges) {
@@ -350,8 +368,10 @@ DrawStats PanelRenderer::draw(int width, int height, std::span<const PlacedGauge
   if (full_redraw_) {
     damaged_.push_back(image_.bounds());
     // Outlines reach past the gauges, over the sheet: after them, all of it comes back.
-    if (!first_draw_ && outlined_) image_.copy_from(background(gauges), image_.bounds());
-    else if (!first_draw_) restore_background(gauges);
+    if (!first_draw_ && outlined_)
+      image_.copy_from(background(gauges), image_.bounds());
+    else if (!first_draw_)
+      restore_background(gauges);
     first_draw_ = false;
     outlined_ = outlines;
     touched_.clear();

@@ -64,6 +64,11 @@ public:
   DrawStats draw(int width, int height, std::span<const PlacedGauge> gauges);
   // The next draw draws everything.
   void invalidate() { full_redraw_ = true; }
+  // One gauge of the panel alone, as its last update left it, at the size it
+  // is placed at: transparent wherever it draws nothing, with nothing of the
+  // window or the gauges beneath it. (Gauge pixels: a gauge wider than a
+  // window side is refused by draw, not here.)
+  Image gauge_alone(const Panel& panel, const GaugeInstance& gauge);
 
   const Image& image() const { return image_; }
   // How many places the draws since the last full one may have changed: bounded, however long the run.
@@ -94,6 +99,8 @@ private:
   };
 
   void draw_placed(const PlacedGauge& g, Drawn& drawn, const Rect& clip);
+  // A gauge drawn at its own size onto rect of another picture, scaled to it.
+  static void scale_onto(Image& into, const Image& canvas, const Rect& rect, const Rect& clip);
   void draw_outlines(std::span<const PlacedGauge> gauges);
   // The window's background: the workbench's panel, the window's own bitmap or nothing.
   void paint_background(Image& into, std::span<const PlacedGauge> gauges);

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "demo_flight.h"
-#include "render/outlines.h"
 #include "files/ansi_text.h"
 #include "panel/mouse_areas.h"
+#include "render/outlines.h"
 #include "request.h"
 #include "script/live_step_rules.h"
 #include "sim/key_effects.h"
@@ -111,6 +111,7 @@ void LivePanel::watch_modules() {
 }
 
 void LivePanel::remake_renderers() {
+  alone_.clear(); // a gauge alone is drawn again by the new renderers
   renderers_.clear();
   render::RenderSettings settings = config_.drawing;
   settings.outline_elements = outline_elements_;
@@ -141,6 +142,7 @@ void LivePanel::draw_and_compare(std::vector<std::string>& changed) {
       p.rect = rect;
       ++p.version;
       p.png_current = false;
+      alone_.erase(g->id); // drawn again when next asked for
       changed.push_back(g->id);
     }
   }
@@ -393,7 +395,9 @@ Json LivePanel::variables_json() const {
 
 Json LivePanel::state() const {
   Json s = {{"update", update_count()}, {"rate", rate_}, {"paused", paused_}};
-  s["flight"] = {{"source", flight_source_name(source_)}, {"t", flight_time_}, {"playing", replay_playing_},
+  s["flight"] = {{"source", flight_source_name(source_)},
+                 {"t", flight_time_},
+                 {"playing", replay_playing_},
                  {"duration", source_ == FlightSource::replay ? timeline_.duration() : kDemoFlightSeconds}};
   Json legend = Json::array();
   for (const render::OutlineColour& c : render::outline_legend()) {
@@ -543,6 +547,20 @@ const std::string& LivePanel::window_png(int window) {
 }
 
 const std::string& LivePanel::gauge_png(const std::string& name) {
+  GaugeInstance* g = gauge_named(name);
+  if (!g) throw RequestError(404, "no gauge '" + name + "' on the panel");
+  auto renderer = renderers_.find(g->window);
+  if (renderer == renderers_.end()) throw RequestError(404, "gauge '" + name + "' is not on a drawn window");
+  // Drawn when asked for, once an update: the page itself shows tiles of the window.
+  Alone& alone = alone_[g->id];
+  if (alone.png.empty() || alone.update != update_count()) {
+    alone.png = render::encode_png(renderer->second->gauge_alone(*panel_, *g));
+    alone.update = update_count();
+  }
+  return alone.png;
+}
+
+const std::string& LivePanel::tile_png(const std::string& name) {
   GaugeInstance* g = gauge_named(name);
   if (!g) throw RequestError(404, "no gauge '" + name + "' on the panel");
   auto it = pictures_.find(g->id);

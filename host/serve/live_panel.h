@@ -42,7 +42,7 @@ struct LivePanelConfig {
   std::function<void(Panel&)> load_panel; // places the gauges
   std::vector<Step> initial_steps;        // the cruise state, the scenario, --set ...
   render::RenderSettings drawing;
-  double rate = 18; // updates a second
+  double rate = 18;                // updates a second
   std::filesystem::path workbench; // the program rebuilt modules are tried in; empty: loaded without a trial
 };
 
@@ -95,9 +95,15 @@ public:
   // A window by number (2 is Window02) or name (vc01, VCockpit01); throws RequestError (404).
   int window_named(const std::string& which) const;
 
-  // PNG bytes of a window or of one gauge as last drawn; throws RequestError (404).
+  // PNG bytes of a window as last drawn; throws RequestError (404).
   const std::string& window_png(int window);
+  // One gauge as last drawn, alone: transparent where it draws nothing, at
+  // the size it is placed at; throws RequestError (404).
   const std::string& gauge_png(const std::string& gauge);
+  // The window's pixels over one gauge's rectangle, as last drawn (the gauges
+  // beneath and the outlines included): the page's tile of that gauge, whose
+  // version moves when its pixels change; throws RequestError (404).
+  const std::string& tile_png(const std::string& gauge);
 
   // Looks for rebuilt or removed modules and at the trials under way; the
   // events to push (a reload, a module that failed to load, one removed).
@@ -151,8 +157,13 @@ private:
   std::map<int, std::unique_ptr<render::PanelRenderer>> renderers_; // by window
   std::map<int, std::string> window_pngs_;
   std::map<int, int> window_png_update_;
-  std::map<std::string, Picture> pictures_; // by gauge id
-  std::map<std::string, int> reloads_;     // by gauge id
+  std::map<std::string, Picture> pictures_; // by gauge id: the page's tiles
+  struct Alone {
+    std::string png;
+    int update = -1;
+  };
+  std::map<std::string, Alone> alone_; // by gauge id: each gauge alone, drawn when asked for
+  std::map<std::string, int> reloads_; // by gauge id
   std::map<std::string, std::vector<std::pair<UINT32, double>>> tables_; // by gauge id: its lookup_var reads, last update
   std::vector<std::string> reload_problems_;
   ModuleWatch watch_;

@@ -212,6 +212,8 @@ private:
     if (p == "/panel.png") return respond(png_reply(panel_.window_png(window_of(panel_, t.query))));
     if (p.rfind("/gauge/", 0) == 0 && p.size() > 11 && p.ends_with(".png"))
       return respond(png_reply(panel_.gauge_png(p.substr(7, p.size() - 11))));
+    if (p.rfind("/tile/", 0) == 0 && p.size() > 10 && p.ends_with(".png"))
+      return respond(png_reply(panel_.tile_png(p.substr(6, p.size() - 10))));
     if (p == "/api/state") return respond(json_reply(panel_.state()));
     if (p == "/api/inspect") {
       auto g = t.query.find("gauge");

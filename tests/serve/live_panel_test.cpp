@@ -47,7 +47,8 @@ struct Folder {
     const fs::path next = dir / "next.so";
     if (bytes_or_empty_for_a_copy.empty())
       fs::copy_file(module, next);
-    else std::ofstream(next, std::ios::binary) << bytes_or_empty_for_a_copy;
+    else
+      std::ofstream(next, std::ios::binary) << bytes_or_empty_for_a_copy;
     fs::rename(next, module);
     touch();
   }
@@ -539,6 +540,47 @@ TEST(LivePanel, AResetGoesBackToTheStartStateWithTheModulesLoadedAnew) {
   EXPECT_EQ(s["flight"]["source"], "steps");
   EXPECT_EQ(s["paused"], true) << "the page's own controls stay";
   EXPECT_FALSE(sent(live.update_now(), kStarter)) << "the start button's module state is its start state again";
+}
+
+// A gauge's own picture holds the gauge alone, transparent where it draws
+// nothing, at its own size and scaled; the page's tile of it is the window
+// there, with the gauge beneath showing through.
+TEST(LivePanel, AGaugesPictureIsTheGaugeAloneForEveryInstance) {
+  LivePanelConfig c;
+  c.gauges_dir = KESTRIN_TEST_GAUGE_DIR;
+  c.load_panel = [](Panel& panel) {
+    panel.add_layout(parse_panel_cfg("[Window00]\nsize_mm=300,200\n"
+                                     "gauge00=standby_attitude!KESTRIN, 0, 0\n"
+                                     "gauge01=stall_warning!KESTRIN, 20, 20\n"
+                                     "gauge02=stall_warning!KESTRIN, 40, 20, 120\n",
+                                     "alone.cfg"));
+  };
+  c.initial_steps = {UpdateStep{1}};
+  c.workbench = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel";
+  LivePanel live(std::move(c));
+  const auto picture = [](const std::string& png) {
+    const fs::path file = scratch_path("alone.png");
+    std::ofstream(file, std::ios::binary) << png;
+    auto image = render::read_png(file);
+    fs::remove(file);
+    return image.value_or(render::Image());
+  };
+  struct Case {
+    const char* gauge;
+    int width, x, y;        // the picture's side; a point the stall light leaves black, in its picture
+    int window_x, window_y; // the same point on the window, over the attitude indicator
+  };
+  for (const Case& k : {Case{"Window00/gauge01", 60, 30, 57, 50, 77}, Case{"Window00/gauge02", 120, 60, 117, 100, 137}}) {
+    const render::Image alone = picture(live.gauge_png(k.gauge));
+    ASSERT_EQ(alone.width(), k.width) << k.gauge;
+    ASSERT_EQ(alone.height(), k.width) << k.gauge;
+    EXPECT_EQ(render::alpha(alone.at(k.x, k.y)), 0) << k.gauge << ": nothing of the attitude beneath";
+    EXPECT_EQ(render::alpha(alone.at(k.width / 2, k.width / 3)), 255) << k.gauge << ": its face";
+    const render::Image tile = picture(live.tile_png(k.gauge));
+    EXPECT_EQ(render::alpha(tile.at(k.x, k.y)), 255) << k.gauge << ": the tile shows the window there";
+    const render::Image window = picture(live.window_png(0));
+    EXPECT_EQ(tile.at(k.x, k.y), window.at(k.window_x, k.window_y)) << k.gauge;
+  }
 }
 
 } // namespace

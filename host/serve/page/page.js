@@ -193,7 +193,7 @@ function showPicture(id, version) {
     e.img.dataset.version = v;
     showPicture(id, e.wanted);
   };
-  next.src = `/gauge/${encodeURIComponent(id)}.png?v=${v}`;
+  next.src = `/tile/${encodeURIComponent(id)}.png?v=${v}`;
 }
 
 function fitPanel() {
