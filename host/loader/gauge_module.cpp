@@ -51,38 +51,76 @@ std::unique_ptr<GaugeModule> GaugeModule::load(const std::filesystem::path& path
   return load(read_module_file(path), service_table);
 }
 
+namespace {
+
+// The host's checks of a library, in the order the host makes them: the two
+// exports by name, the versions, the gauge header, its name, its records.
+// A fault that leaves nothing further to read ends them; the others are all said.
+struct Contract {
+  MODULE_LINKAGE* linkage = nullptr;
+  IMPORT_TABLE* import_table = nullptr;
+  std::vector<RecordFault> faults;
+};
+
+Contract check_contract(const NativeLibrary& library) {
+  Contract c;
+  auto fault = [&c](std::string what) { c.faults.push_back({"", std::move(what)}); };
+  c.linkage = static_cast<MODULE_LINKAGE*>(library.symbol("Linkage"));
+  c.import_table = static_cast<IMPORT_TABLE*>(library.symbol("ImportTable"));
+  if (c.linkage == nullptr) fault("no Linkage export");
+  if (c.import_table == nullptr) fault("no ImportTable export");
+  if (!c.faults.empty()) return c;
+  const ModuleImage image = library.image();
+  if (!image.holds(c.linkage) || !image.holds(c.import_table)) {
+    fault("its Linkage or ImportTable export lies outside the module's image");
+    return c;
+  }
+  const MODULE_LINKAGE& linkage = *c.linkage;
+  if (linkage.ModuleVersion != MODULE_VERSION)
+    fault("module version " + hex(linkage.ModuleVersion) + " is not " + hex(MODULE_VERSION));
+  if (c.import_table->panels.fnID != PANELS_ENTRY_ID)
+    fault("ImportTable entry " + hex(c.import_table->panels.fnID) + " is not the panel entry " + hex(PANELS_ENTRY_ID));
+  if (linkage.gauges[0] == nullptr) {
+    fault("Linkage lists no gauge");
+    return c;
+  }
+  if (!image.holds(linkage.gauges[0])) {
+    fault("the gauge header lies outside the module's image");
+    return c;
+  }
+  const GAUGEHDR& gauge = *linkage.gauges[0];
+  if (gauge.gauge_header_version != GAUGE_HEADER_VERSION)
+    fault("gauge header version " + std::to_string(gauge.gauge_header_version) + " is not " +
+          std::to_string(GAUGE_HEADER_VERSION));
+  if (gauge.gauge_name == nullptr) fault("the gauge has no name");
+  if (gauge.elements_list == nullptr) fault("the gauge has no elements");
+  // Every record is checked against the image before anything walks it.
+  const std::vector<RecordFault> records = gauge_record_faults(gauge, image);
+  c.faults.insert(c.faults.end(), records.begin(), records.end());
+  if (!records.empty() || gauge.elements_list == nullptr) return c;
+  if (gauge.elements_list[0] == nullptr) fault("the gauge has no elements");
+  else if (walk_elements(gauge).looped)
+    fault("the element chain loops or runs past " + std::to_string(kMaxElements) + " elements");
+  return c;
+}
+
+} // namespace
+
+std::vector<RecordFault> GaugeModule::contract_faults(const ModuleFile& file) {
+  const std::unique_ptr<NativeLibrary> library = open_native_library(file);
+  return check_contract(*library).faults;
+}
+
 std::unique_ptr<GaugeModule> GaugeModule::load(const ModuleFile& file, PANEL_SERVICE* service_table) {
   std::unique_ptr<GaugeModule> module(new GaugeModule);
   module->path_ = file.path;
   module->name_ = file.path.stem().string();
   module->library_ = open_native_library(file);
-  const std::string who = module->name_ + ": ";
-  module->linkage_ = static_cast<MODULE_LINKAGE*>(module->library_->symbol("Linkage"));
-  if (module->linkage_ == nullptr) throw LoadError(who + "no Linkage export");
-  module->import_table_ = static_cast<IMPORT_TABLE*>(module->library_->symbol("ImportTable"));
-  if (module->import_table_ == nullptr) throw LoadError(who + "no ImportTable export");
-  const ModuleImage image = module->library_->image();
-  if (!image.holds(module->linkage_) || !image.holds(module->import_table_))
-    throw LoadError(who + "its Linkage or ImportTable export lies outside the module's image");
+  const Contract contract = check_contract(*module->library_);
+  if (!contract.faults.empty()) throw LoadError(contract.faults.front().line(module->name_));
+  module->linkage_ = contract.linkage;
+  module->import_table_ = contract.import_table;
   const MODULE_LINKAGE& linkage = *module->linkage_;
-  if (linkage.ModuleVersion != MODULE_VERSION)
-    throw LoadError(who + "module version " + hex(linkage.ModuleVersion) + " is not " + hex(MODULE_VERSION));
-  if (module->import_table_->panels.fnID != PANELS_ENTRY_ID)
-    throw LoadError(who + "ImportTable entry " + hex(module->import_table_->panels.fnID) + " is not the panel entry " +
-                    hex(PANELS_ENTRY_ID));
-  if (linkage.gauges[0] == nullptr) throw LoadError(who + "Linkage lists no gauge");
-  if (!image.holds(linkage.gauges[0])) throw LoadError(who + "the gauge header lies outside the module's image");
-  const GAUGEHDR& gauge = *linkage.gauges[0];
-  if (gauge.gauge_header_version != GAUGE_HEADER_VERSION)
-    throw LoadError(who + "gauge header version " + std::to_string(gauge.gauge_header_version) + " is not " +
-                    std::to_string(GAUGE_HEADER_VERSION));
-  if (gauge.gauge_name == nullptr) throw LoadError(who + "the gauge has no name");
-  if (gauge.elements_list == nullptr) throw LoadError(who + "the gauge has no elements");
-  // Every record is checked against the image before anything walks it.
-  check_gauge_records(gauge, image, module->name_);
-  if (gauge.elements_list[0] == nullptr) throw LoadError(who + "the gauge has no elements");
-  if (walk_elements(gauge).looped)
-    throw LoadError(who + "the element chain loops or runs past " + std::to_string(kMaxElements) + " elements");
 
   // The host hands over its services before it calls anything in the module.
   module->import_table_->panels.fnptr = reinterpret_cast<void*>(service_table);

@@ -24,6 +24,7 @@
 #include "gauge_records.h"
 #include "module_file.h"
 #include "module_image.h"
+#include "record_check.h"
 #include "panel_services.h"
 
 namespace kestrin {
@@ -56,6 +57,10 @@ class GaugeModule {
 public:
   static std::unique_ptr<GaugeModule> load(const std::filesystem::path& path, PANEL_SERVICE* service_table);
   static std::unique_ptr<GaugeModule> load(const ModuleFile& file, PANEL_SERVICE* service_table);
+  // Every fault the load would refuse the library for (it refuses the first),
+  // read from a copy opened for the purpose and calling nothing in it; throws
+  // LoadError when the system loader cannot open it.
+  static std::vector<RecordFault> contract_faults(const ModuleFile& file);
   ~GaugeModule();
   GaugeModule(const GaugeModule&) = delete;
   GaugeModule& operator=(const GaugeModule&) = delete;
