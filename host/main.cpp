@@ -5,6 +5,7 @@
 //   kestrin-panel --help
 //   kestrin-panel --version
 //   kestrin-panel inspect MODULE
+//   kestrin-panel lint MODULE... [--json]
 //   kestrin-panel check PANEL.CFG [--gauges DIR]
 //   kestrin-panel trace [panel options] [steps] [--elements] [-o FILE]
 //   kestrin-panel render [panel options] [steps] [drawing options] [-o FILE.png]
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   app.allow_windows_style_options(false);
   app.footer("Run 'kestrin-panel VERB --help' for a verb's options, the steps and the variable names.");
   add_inspect_verb(app);
+  add_lint_verb(app);
   add_check_verb(app);
   add_trace_verb(app);
   add_render_verb(app);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loader/dib.h"
+#include "loader/record_check.h"
 #include "panel/mouse_areas.h"
 #include "panel/panel.h"
 #include "sim/sim.h"
@@ -237,9 +238,9 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
     ELEMENT_HEADER* e = elements[i];
     std::string failures = "-";
     if (e->failure_systems) {
-      int n = 0;
-      while (n < 64 && e->failure_systems[n].failure_key != 0) ++n;
-      failures = fmt("%d", n);
+      // Read inside the module's image only: a list with no end there says so.
+      const auto n = failure_list_length(*e, module.image());
+      failures = n ? fmt("%d", *n) : std::string("no end");
     }
     out << fmt("  %-3zu %-13s %-9d %-10s %-10s %-26s %-9s %s\n", i + 1, element_kind_name(e->element_type), e->resource_id,
                fmt("%d,%d", e->position.x, e->position.y).c_str(), fmt("%d,%d", e->ofs.x, e->ofs.y).c_str(),

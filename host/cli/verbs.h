@@ -9,6 +9,7 @@
 namespace kestrin {
 
 void add_inspect_verb(CLI::App& app);
+void add_lint_verb(CLI::App& app);
 void add_check_verb(CLI::App& app);
 void add_trace_verb(CLI::App& app);
 void add_render_verb(CLI::App& app);

@@ -1,20 +1,29 @@
 #include "element_drawing.h"
 
+#include <algorithm>
+
 #include "files/json_number.h"
 #include "font_faces.h"
 
 namespace kestrin {
 
-namespace {
-
-// A bitmap the element names: drawn only when carried and readable; missing is said, unreadable the module's to say.
-void need_bitmap(ElementNeeds& needs, const char* which, int id, const ModuleBitmaps& bitmaps) {
-  if (bitmaps.readable(id)) return;
-  needs.drawable = false;
-  if (!bitmaps.carried(id)) needs.problems.push_back(missing_bitmap_text(which, id));
+std::vector<NamedBitmap> bitmaps_named(const ELEMENT_HEADER& e) {
+  const ElementKind* kind = element_kind(e.element_type);
+  if (kind == nullptr) return {};
+  switch (kind->bitmaps) {
+  case ElementBitmaps::picture: return {{"bitmap", e.resource_id}};
+  case ElementBitmaps::picture_and_mask: return {{"bitmap", e.resource_id}, {"mask picture", mask_id(e)}};
+  case ElementBitmaps::icon_pictures: {
+    std::vector<NamedBitmap> pictures;
+    const auto& icon = reinterpret_cast<const ELEMENT_ICON&>(e);
+    for (UINT32 v = 0; v < std::min(icon.icon_count, kMaxIconPictures); ++v)
+      if (const auto id = icon_picture(icon, v)) pictures.push_back({"icon picture", *id});
+    return pictures;
+  }
+  case ElementBitmaps::none: return {};
+  }
+  return {};
 }
-
-} // namespace
 
 ElementNeeds element_needs(const ELEMENT_HEADER& e, const ModuleBitmaps& bitmaps) {
   ElementNeeds needs;
@@ -24,19 +33,17 @@ ElementNeeds element_needs(const ELEMENT_HEADER& e, const ModuleBitmaps& bitmaps
     needs.problems.push_back("unknown element kind " + std::to_string(e.element_type) + "; nothing is drawn");
     return needs;
   }
-  switch (kind->bitmaps) {
-  case ElementBitmaps::picture: need_bitmap(needs, "bitmap", e.resource_id, bitmaps); break;
-  case ElementBitmaps::picture_and_mask:
-    need_bitmap(needs, "bitmap", e.resource_id, bitmaps);
-    need_bitmap(needs, "mask picture", mask_id(e), bitmaps);
-    break;
-  case ElementBitmaps::icon_pictures: break; // its value chooses, update by update
-  case ElementBitmaps::none: break;
-  }
+  // An icon's pictures are its value's to choose, update by update (icon_draws).
+  if (kind->bitmaps != ElementBitmaps::icon_pictures)
+    for (const NamedBitmap& b : bitmaps_named(e)) {
+      if (bitmaps.readable(b.id)) continue;
+      needs.drawable = false;
+      // One the module does not carry is said here; one it cannot read, of the module.
+      if (!bitmaps.carried(b.id)) needs.problems.push_back(missing_bitmap_text(b.which, b.id));
+    }
   if (kind->text) {
     const auto& s = reinterpret_cast<const ELEMENT_STRING&>(e);
-    const std::string face = font_face_problem({s.font_name, sizeof s.font_name});
-    if (!face.empty()) needs.problems.push_back(face); // drawn all the same, in another face
+    needs.face = font_face_problem({s.font_name, sizeof s.font_name}); // drawn all the same, in another face
   }
   return needs;
 }

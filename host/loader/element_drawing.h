@@ -15,9 +15,21 @@
 
 namespace kestrin {
 
+// A bitmap an element names, as its kind's row says.
+struct NamedBitmap {
+  const char* which; // "bitmap", "mask picture", "icon picture"
+  int id;
+};
+
+// Every bitmap the element names: its picture, its mask, each of an icon's pictures (up to kMaxIconPictures).
+std::vector<NamedBitmap> bitmaps_named(const ELEMENT_HEADER& e);
+constexpr UINT32 kMaxIconPictures = 64;
+
 struct ElementNeeds {
-  bool drawable = true;              // as its records stand; an icon's picture is its value's to choose
-  std::vector<std::string> problems; // "mask picture 701 is not among the module's bitmaps; nothing is drawn"
+  bool drawable = true; // as its records stand; an icon's picture is its value's to choose
+  std::vector<std::string>
+      problems;     // what keeps it from drawing: "mask picture 701 is not among the module's bitmaps; nothing is drawn"
+  std::string face; // a string drawn in another face than its font names; empty when it has its own
 };
 
 ElementNeeds element_needs(const ELEMENT_HEADER& e, const ModuleBitmaps& bitmaps);

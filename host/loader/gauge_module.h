@@ -73,6 +73,8 @@ public:
   std::optional<std::vector<std::uint8_t>> bitmap(int id) const { return library_->bitmap(id); }
   std::vector<int> bitmap_ids() const { return library_->bitmap_ids(); }
   void* resource_handle() const { return library_->resource_handle(); }
+  // Where the module lies in memory: every record read from it must lie inside.
+  ModuleImage image() const { return library_->image(); }
 
   // A crash in the module's code: nothing of it is called again.
   void mark_crashed() { crashed_ = true; }

@@ -119,6 +119,15 @@ std::vector<RecordFault> gauge_record_faults(const GAUGEHDR& gauge, const Module
   return faults;
 }
 
+std::optional<int> failure_list_length(const ELEMENT_HEADER& e, const ModuleImage& image) {
+  for (int n = 0; n < kMaxFailureRecords; ++n) {
+    const FAILURE_RECORD* r = e.failure_systems + n;
+    if (!image.holds(r)) return std::nullopt;
+    if (r->failure_key == 0) return n; // the end record
+  }
+  return std::nullopt;
+}
+
 void check_gauge_records(const GAUGEHDR& gauge, const ModuleImage& image, const std::string& module) {
   const std::vector<RecordFault> faults = gauge_record_faults(gauge, image);
   if (!faults.empty()) throw LoadError(faults.front().line(module));

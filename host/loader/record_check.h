@@ -10,6 +10,7 @@
 // rectangles after a broken chain), so lint can say every fault at once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct RecordFault {
 
 // Every fault, in the order the walk meets them.
 std::vector<RecordFault> gauge_record_faults(const GAUGEHDR& gauge, const ModuleImage& image);
+
+// Records in an element's failure list before its end (a record of failure
+// key 0), read inside the image; nullopt when the list has no end there
+// within kMaxFailureRecords.
+constexpr int kMaxFailureRecords = 64;
+std::optional<int> failure_list_length(const ELEMENT_HEADER& e, const ModuleImage& image);
 
 // Throws LoadError with the first fault: "MODULE: element N (KIND): ...".
 void check_gauge_records(const GAUGEHDR& gauge, const ModuleImage& image, const std::string& module);

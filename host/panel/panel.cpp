@@ -97,6 +97,8 @@ void Panel::check_elements(GaugeInstance& g) {
     g.drawable[i] = needs.drawable;
     for (const std::string& problem : needs.problems)
       report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) + ": " + problem);
+    if (!needs.face.empty())
+      report_problem(g.id + " (" + g.module->name() + ") element " + std::to_string(i + 1) + ": " + needs.face);
   }
 }
 

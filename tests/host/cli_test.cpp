@@ -211,7 +211,7 @@ TEST(Cli, BadInputGetsOneClearLine) {
                                             std::string(KESTRIN_TEST_GAUGE_DIR) + "; did you mean stall_warning?"},
       {"trace --frobnicate", "not expected: --frobnicate"},
       {"inspect", "MODULE is required"},
-      {"frobnicate", "unknown verb 'frobnicate': the verbs are inspect, check, trace, render"},
+      {"frobnicate", "unknown verb 'frobnicate': the verbs are inspect, lint, check, trace, render"},
       {"render --outline frames", "--outline: takes elements, mouse or elements,mouse, not 'frames'"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,10 @@
 #                                                  KESTRIN_WINDOWS_VECTORS=LEVEL limits the Windows side's vectors)
 #   wine_check.sh current                         (the Windows build is as new as the sources)
 #   wine_check.sh crash FIXTURE [--click ...]     (a crashing fixture module: the same report and status 3)
+#   wine_check.sh lint MODULE...                  (lint of the shipped modules: the same lines and status)
+#   wine_check.sh lint-fixtures MODULE...         (lint of the fixture modules: the same lines and status)
+#   wine_check.sh lint-windows FIXTURE TEXT       (the Windows workbench's lint of a fixture: TEXT, status 1)
+#   wine_check.sh lint-gau-on-linux FIXTURE TEXT  (the Linux workbench lints a .gau's file: TEXT, the note, status 1)
 #   wine_check.sh kestrin-wine MODULE             (tools/kestrin-wine as the Linux workbench prints it, absolute paths)
 set -euo pipefail
 mode=$1 what=${2:-}
@@ -90,6 +94,44 @@ kestrin-wine)
   echo "printed: $command"
   (cd "${WINEPREFIX:-build/wine-prefix}/drive_c" && bash -c "$command") >"$out/windows.jsonl"
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
+  ;;
+lint | lint-fixtures)
+  shift
+  native_dir=$native_gauges windows_dir=$dist/gauges
+  if [ "$mode" = lint-fixtures ]; then native_dir=${KESTRIN_NATIVE_FIXTURES:?} windows_dir=$dist/fixtures; fi
+  set +e
+  "$native_bin/kestrin-panel" lint --gauges "$native_dir" "$@" >"$out/native.jsonl"
+  native_status=$?
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" lint --gauges "$(rel "$windows_dir")" "$@" >"$out/windows.jsonl"
+  windows_status=$?
+  set -e
+  if [ "$native_status" != "$windows_status" ]; then
+    echo "lint ends with status $native_status natively and $windows_status on the Windows workbench"
+    exit 1
+  fi
+  # Only the kind of a crash may be worded differently, as in the crash reports.
+  sed -i 's/ crashed ([^)]*)/ crashed/' "$out/native.jsonl" "$out/windows.jsonl"
+  mode=inspect # compared as lines
+  ;;
+lint-windows)
+  # A finding only a Windows module has, on the Windows workbench: TEXT, and status 1.
+  set +e
+  wine "$(rel "$dist/bin/kestrin-panel.exe")" lint --gauges "$(rel "$dist/fixtures")" "$what" >"$out/windows.txt"
+  status=$?
+  set -e
+  cat "$out/windows.txt"
+  grep -qF "${3:?}" "$out/windows.txt" && [ "$status" = 1 ]
+  exit
+  ;;
+lint-gau-on-linux)
+  # The Linux workbench reads a Windows module's file without loading it: its file-level findings, then the note.
+  set +e
+  "$native_bin/kestrin-panel" lint "$dist/fixtures/$what.gau" >"$out/native.txt"
+  status=$?
+  set -e
+  cat "$out/native.txt"
+  grep -qF "${3:?}" "$out/native.txt" && grep -q "^note .*tools/kestrin-wine lint" "$out/native.txt" && [ "$status" = 1 ]
+  exit
   ;;
 inspect)
   "$native_bin/kestrin-panel" inspect "$native_gauges/$what.so" >"$out/native.jsonl"
