@@ -192,7 +192,7 @@ TEST(LivePanel, EveryGaugesPictureIsItsPartOfTheWindowAfterEveryUpdate) {
     const Json now = live.state();
     for (const Json& g : now["gauges"]) {
       versions += g["version"].get<int>();
-      const render::Image gauge = picture(live.gauge_png(g["id"]));
+      const render::Image gauge = picture(live.tile_png(g["id"]));
       const int x0 = g["x"], y0 = g["y"];
       for (int y = 0; y < gauge.height(); ++y)
         for (int x = 0; x < gauge.width(); ++x)
