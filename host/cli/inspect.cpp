@@ -1,11 +1,11 @@
 #include "inspect.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "formatted.h"
 #include "loader/dib.h"
 #include "loader/record_check.h"
 #include "panel/mouse_areas.h"
@@ -16,16 +16,6 @@
 namespace kestrin {
 
 namespace {
-
-std::string fmt(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 std::string num(double v) { return fmt("%.15g", v); }
 

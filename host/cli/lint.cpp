@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -11,6 +10,7 @@
 #include "executable_dir.h"
 #include "files/ansi_text.h"
 #include "files/input_file.h"
+#include "formatted.h"
 #include "loader/crash_report.h"
 #include "loader/element_drawing.h"
 #include "loader/module_file.h"
@@ -25,16 +25,6 @@
 namespace kestrin {
 
 namespace {
-
-std::string fmt(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 std::string box_text(long long x, long long y, long long w, long long h) { return fmt("%lld,%lld %lldx%lld", x, y, w, h); }
 
