@@ -178,8 +178,9 @@ TEST(LivePanel, EveryGaugesPictureIsItsPartOfTheWindowAfterEveryUpdate) {
     std::ofstream(dir / "picture.png", std::ios::binary) << png;
     return render::read_png(dir / "picture.png").value();
   };
-  const std::vector<Step> steps[] = {
-      {ClickStep{"Window00/gauge00", 5, 10}}, {ClickStep{"Window00/gauge01", 5, 10}}, {ClickStep{"Window00/gauge00", 5, 10}}};
+  const std::vector<Step> steps[] = {{ClickStep{"Window00/gauge00", 5, 10}},
+                                     {ClickStep{"Window00/gauge01", 5, 10}},
+                                     {ClickStep{"Window00/gauge00", 5, 10}}};
   int versions_before = 0;
   const Json first = live.state();
   ASSERT_EQ(first["gauges"].size(), 2u) << first["warnings"].dump();
@@ -581,6 +582,24 @@ TEST(LivePanel, AGaugesPictureIsTheGaugeAloneForEveryInstance) {
     const render::Image window = picture(live.window_png(0));
     EXPECT_EQ(tile.at(k.x, k.y), window.at(k.window_x, k.window_y)) << k.gauge;
   }
+}
+
+// The inspector serves a string's Windows-1252 text as the characters the
+// picture draws, says which element drew nothing and which rectangle no click
+// reaches.
+TEST(LivePanel, TheInspectorSaysWhatThePictureShows) {
+  LivePanelConfig c;
+  c.gauges_dir = KESTRIN_FIXTURE_DIR;
+  c.load_panel = [](Panel& panel) { panel.add_gauges_in_a_row({"lint_verbs_agree"}); };
+  c.initial_steps = {UpdateStep{1}};
+  c.workbench = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel";
+  LivePanel live(std::move(c));
+  const Json g = live.inspect("gauge00");
+  EXPECT_EQ(g["elements"][3]["text"], "\u00b0C \u00b5s \u00e9\u00e8");
+  EXPECT_FALSE(g["elements"][2]["drawn"].get<bool>()) << "its mask picture is missing";
+  EXPECT_TRUE(g["elements"][3]["drawn"].get<bool>());
+  EXPECT_TRUE(g["mouse"][1]["never_reached"].is_null());
+  EXPECT_EQ(g["mouse"][2]["never_reached"], "rectangle 1 covers it");
 }
 
 } // namespace
