@@ -66,8 +66,8 @@ TEST(VerbsAgree, TraceRenderInspectAndLintSayTheSameProblems) {
   const Json& elements = first["gauges"][0]["elements"];
   EXPECT_TRUE(elements[2]["drawn"].is_null()) << elements[2].dump() << ": the moving image draws nothing without its mask";
   EXPECT_FALSE(elements[3]["drawn"].is_null()) << "the string is drawn, in another face";
-  EXPECT_EQ(elements[3]["text"], "\u00b0C \u00b5s \u00e9\u00e8");
-  EXPECT_NE(trace_lines.front().find(R"("text":"\u00b0C \u00b5s \u00e9\u00e8")"), std::string::npos)
+  EXPECT_EQ(elements[3]["text"], "\u00b0C \u00b5s \u00e9\u00e8 \u20ac\u2013");
+  EXPECT_NE(trace_lines.front().find(R"("text":"\u00b0C \u00b5s \u00e9\u00e8 \u20ac\u2013")"), std::string::npos)
       << "the trace writes the code page's characters as escapes";
 
   // render: the same lines on stderr, once each.

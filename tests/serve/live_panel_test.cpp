@@ -595,7 +595,7 @@ TEST(LivePanel, TheInspectorSaysWhatThePictureShows) {
   c.workbench = std::string(KESTRIN_BIN_DIR) + "/kestrin-panel";
   LivePanel live(std::move(c));
   const Json g = live.inspect("gauge00");
-  EXPECT_EQ(g["elements"][3]["text"], "\u00b0C \u00b5s \u00e9\u00e8");
+  EXPECT_EQ(g["elements"][3]["text"], "\u00b0C \u00b5s \u00e9\u00e8 \u20ac\u2013");
   EXPECT_FALSE(g["elements"][2]["drawn"].get<bool>()) << "its mask picture is missing";
   EXPECT_TRUE(g["elements"][3]["drawn"].get<bool>());
   EXPECT_TRUE(g["mouse"][1]["never_reached"].is_null());
