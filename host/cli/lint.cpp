@@ -365,7 +365,7 @@ LintReport lint_module(const std::filesystem::path& path, const std::string& sho
   Findings f{report};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    f.error("", "no such module file");
+    f.error("", std::filesystem::is_directory(path, ec) ? "a folder, not a module file" : "no such module file");
     return report;
   }
   std::string bytes;

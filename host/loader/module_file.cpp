@@ -203,7 +203,9 @@ std::optional<std::string> module_file_problem(std::string_view bytes) {
 
 ModuleFile read_module_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw LoadError(path.string() + ": no such module file");
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw LoadError(path.string() +
+                    (std::filesystem::is_directory(path, ec) ? ": a folder, not a module file" : ": no such module file"));
   ModuleFile file{path, {}};
   try {
     file.bytes = read_input_file(path, kModuleFile);

@@ -53,6 +53,7 @@ TEST_F(Loader, RefusesBrokenModulesWithOneLine) {
   std::ofstream(dir / "windows.so", std::ios::binary) << std::string("MZ") + std::string(200, '\0');
   const Case cases[] = {
       {dir / "missing.so", "missing.so: no such module file"},
+      {dir, ": a folder, not a module file"},
       {dir / "cut.so", "cut.so: cannot load: cut short: its loaded segment"},
       {dir / "windows.so", "windows.so: cannot load: a module built for Windows"},
       {dir / "notes.so", "notes.so: cannot load: not a shared library"},
