@@ -55,7 +55,7 @@ void add_case(std::string& xml, const RanTest& t) {
   std::string body;
   if (r.outcome != TestResult::passed) {
     const char* element = r.outcome == TestResult::failed ? "failure" : "error";
-    const char* type = r.outcome == TestResult::failed ? "difference" : "could not run";
+    const char* type = r.crashed ? "crash" : r.outcome == TestResult::failed ? "difference" : "could not run";
     std::string details;
     for (const std::string& p : r.problems) details += p + "\n";
     body += "      <" + std::string(element) + " message=\"" + xml_text(r.problems.front()) + "\" type=\"" + type + "\">" +

@@ -10,6 +10,7 @@
 
 #include "files/input_file.h"
 #include "files/output_file.h"
+#include "loader/crash_report.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
 #include "script/cruise_state.h"
@@ -200,7 +201,11 @@ MadePicture made_picture(const std::string& name, const render::Image& image, co
   return made;
 }
 
-Run run_scenario(const PanelTest& test, const TestSettings& settings, const TestRunOptions& options) {
+// A gauge crashed: its test ends at the update that shows it, judged by the crash alone.
+struct GaugeCrashed {};
+
+Run run_scenario(const PanelTest& test, const TestSettings& settings, const TestRunOptions& options,
+                 const CrashContainment& containment) {
   const Scenario scenario = read_scenario(test.run);
   PanelOptions panel_options;
   panel_options.gauges_dir = options.gauges_dir;
@@ -242,14 +247,19 @@ Run run_scenario(const PanelTest& test, const TestSettings& settings, const Test
                    },
                .after_update =
                    [&](const UpdateRecord& r, std::span<const Step> before, const UpdateStep& u, int index) {
+                     if (!containment.crashes().empty()) throw GaugeCrashed{};
                      if (traced) trace.write(panel, r, before, u, index);
                      ++run.updates;
                    },
                .timeline_rate = settings.rate});
     panel.kill();
+    if (!containment.crashes().empty()) throw GaugeCrashed{};
     if (traced) trace.write_kill(panel, panel.take_record());
     trace.flush();
   }
+  // The modules unloaded now, so that a crash in ModuleDeinit fails this test before anything is judged.
+  panel.kill_all();
+  if (!containment.crashes().empty()) throw GaugeCrashed{};
   out.flush();
   if (settings.trace == TestSettings::TraceKept::parts) run.trace = select_trace_parts(run.trace, settings.parts);
   return run;
@@ -448,16 +458,29 @@ TestSettings read_test_settings(const fs::path& file) {
 TestResult run_test(const PanelTest& test, const TestRunOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   TestResult r;
+  // A crash in a gauge's code is this test's failure, not the run's. Each
+  // test loads its modules afresh, each from a copy of its own, so a module
+  // that crashed (kept mapped, never called again) is nothing to the next.
+  CrashContainment containment;
   try {
     r.settings = read_test_settings(test.settings);
-    Run run = run_scenario(test, r.settings, options);
+    Run run = run_scenario(test, r.settings, options, containment);
     r.updates = run.updates;
     compare_trace(test, r.settings, run, options, r);
     compare_pictures(test, r.settings, run, options, r);
     r.outcome = r.problems.empty() ? TestResult::passed : TestResult::failed;
+  } catch (const GaugeCrashed&) {
   } catch (const std::exception& e) {
+    // A module whose ModuleInit crashed does not load; the crash, below, says more than the load's error.
     r.outcome = TestResult::error;
     r.problems.push_back(e.what());
+  }
+  if (!containment.crashes().empty()) {
+    // Nothing else is judged, and nothing accepted: what the run made stops at the crash.
+    r.outcome = TestResult::failed;
+    r.crashed = true;
+    r.problems.clear();
+    r.problems = containment.crashes();
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return r;

@@ -27,7 +27,9 @@
 // "everything" is the trace as `trace --elements` writes it. A test passes
 // when its run makes the expected trace line for line and every expected
 // picture within the tolerance, and there is no expectation it no longer
-// makes; anything missing fails. Only accepting writes expectations.
+// makes; anything missing fails. Only accepting writes expectations. A
+// gauge that crashes fails its test with the crash's line: the test ends at
+// the update that shows it, nothing else is compared and nothing accepted.
 #pragma once
 
 #include <filesystem>
@@ -76,6 +78,7 @@ struct PictureResult {
 
 struct TestResult {
   enum Outcome { passed, failed, error } outcome = passed;
+  bool crashed = false;              // failed by a gauge's crash, each a problem's line
   std::vector<std::string> problems; // each a line: what differs, is missing or kept for nothing
   std::optional<TraceDifference> trace_difference;
   std::string expected_trace, actual_trace; // when the trace differs: for the report's context
@@ -94,7 +97,7 @@ struct TestRunOptions {
 
 // Runs one test and compares (or accepts) what it made. A test that cannot
 // run (a file that does not read, a module that does not load) is an error
-// with one line.
+// with one line; a crash in a gauge's code is contained and fails the test.
 TestResult run_test(const PanelTest& test, const TestRunOptions& options);
 
 // The one line a test's result prints after its name.

@@ -213,6 +213,7 @@ fs::path write_test_report(const fs::path& dir, std::span<const RanTest> tests, 
                     xml_text(test.expect_dir.generic_string()) + "</p>\n<ul class=\"problems\">";
     for (const std::string& p : r.problems) s += "<li>" + xml_text(p) + "</li>";
     s += "</ul>\n";
+    if (r.crashed) s += "<p>The test ended at the crash: nothing else of it was compared or accepted.</p>\n";
     for (const PictureResult& p : r.pictures)
       if (p.outcome == PictureResult::differs || p.outcome == PictureResult::missing)
         s += picture_section(p, r.settings, dir, id);

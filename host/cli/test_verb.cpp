@@ -1,9 +1,9 @@
 // kestrin-panel test: runs every test found under the paths given (a
 // scenario or a timeline with its expectations beside it, cli/panel_test.h),
-// prints one line per test and a summary, and exits 1 on any difference or
-// missing expectation. Only --accept writes expectations, and it says what
-// it wrote; --report writes a page to read the differences on, --junit the
-// results for a CI system.
+// prints one line per test and a summary, and exits 1 on any difference,
+// missing expectation or gauge that crashed. Only --accept writes
+// expectations, and it says what it wrote; --report writes a page to read
+// the differences on, --junit the results for a CI system.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -32,6 +32,13 @@ A folder that is neither is searched for tests; with no PATH, the current folder
 A test fails when its trace differs from the expected one (the first differing line is named with
 its update, gauge and field), when a picture differs beyond the tolerance, and when an expectation
 is missing or is kept for something the run no longer makes.
+
+A gauge whose code crashes (a bad memory access or a stack overflow in an update callback, a mouse
+function, its service callback, ModuleInit or ModuleDeinit) fails its test with one line naming
+the gauge, the element and the routine; the test ends there, nothing of it is accepted, and the
+other tests run as ever. Exit status 1 on any failure; 3 only for a crash the workbench cannot
+contain (in a module's start-up code as the system loader maps it, or in the workbench itself),
+which ends the run.
 
 settings.json (every key optional; the defaults shown):
   {"cruise": true,            start from the cruise state, as trace and render do
@@ -75,7 +82,7 @@ struct TestVerb {
     std::vector<RanTest> ran;
     int passed = 0, failed = 0, errors = 0, accepted = 0;
     for (const PanelTest& test : tests) {
-      // The name first: a gauge that crashes the run is seen to do it in this test.
+      // The name first: a crash that ends the run (one the system loader meets) is seen to come in this test.
       std::printf("%s: ", test.name.c_str());
       std::fflush(stdout);
       TestResult result = run_test(test, {gauges_dir, accept});

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "module_copies.h"
 
@@ -31,7 +32,9 @@ namespace kestrin {
 namespace {
 
 ModuleCall* current_call = nullptr;
-int containment_holders = 0;
+// Oldest first; a holder may end before one made after it (a live panel replaced).
+std::vector<CrashContainment*> containment_holders;
+bool containing() { return !containment_holders.empty(); }
 
 struct Line {
   char text[512];
@@ -124,8 +127,8 @@ bool on_guarded_thread(const Guard& g) {
 
 // Whether the fault is a module's, under a guard, while crashes are contained.
 bool containable() {
-  return containment_holders > 0 && current_guard != nullptr && on_guarded_thread(*current_guard) &&
-         current_call != nullptr && current_call != current_guard->call_at_entry;
+  return containing() && current_guard != nullptr && on_guarded_thread(*current_guard) && current_call != nullptr &&
+         current_call != current_guard->call_at_entry;
 }
 
 void catch_crash(const char* what, bool stack_overflow) {
@@ -261,12 +264,12 @@ std::string ModuleCrash::line() const {
 
 CrashContainment::CrashContainment() {
   install_crash_report(); // containment is the handlers' work
-  ++containment_holders;
+  containment_holders.push_back(this);
 }
-CrashContainment::~CrashContainment() { --containment_holders; }
+CrashContainment::~CrashContainment() { std::erase(containment_holders, this); }
 
 std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
-  if (containment_holders == 0) {
+  if (!containing()) {
     fn();
     return std::nullopt;
   }
@@ -310,7 +313,9 @@ std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
 #endif
   current_guard = guard.outer;
   current_call = guard.call_at_entry;
-  return crash_caught();
+  ModuleCrash crash = crash_caught();
+  containment_holders.back()->crashes_.push_back(crash.line());
+  return crash;
 }
 
 void install_crash_report() {

@@ -8,16 +8,20 @@
 // catches the signal on its own stack; Windows takes the unhandled
 // structured exception.
 //
-// The live panel contains crashes instead: while containment is on, a fault
-// inside a module call made under contain_crash() ends that call and comes
-// back as a ModuleCrash, and the workbench goes on; the panel stops the
-// gauges of that module. A fault outside any module call is the
-// workbench's own and is reported as before.
+// The live panel and each test of `kestrin-panel test` contain crashes
+// instead: while containment is on, a fault inside a module call made under
+// contain_crash() ends that call and comes back as a ModuleCrash, and the
+// workbench goes on; the panel stops the gauges of that module. A fault
+// outside any module call is the workbench's own and is reported as before,
+// and so is one while the system loader maps a module (its start-up code),
+// which is not under contain_crash(): the loader's own state is left half
+// made there.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -36,7 +40,7 @@ public:
 
   const char* gauge;
   const char* module;
-  int element;        // chain number from 1; 0: the gauge as a whole
+  int element;         // chain number from 1; 0: the gauge as a whole
   const char* routine; // "update_callback", "mouse_function", ...
 
 private:
@@ -55,13 +59,21 @@ struct ModuleCrash {
 };
 
 // Containment is on while at least one holder lives (the live panel holds
-// it); the first installs the handlers if the program has not.
+// it, and so does each test of `kestrin-panel test`); the first installs the
+// handlers if the program has not. The holder made last keeps the line of
+// every crash contained while it is the last, in order.
 class CrashContainment {
 public:
   CrashContainment();
   ~CrashContainment();
   CrashContainment(const CrashContainment&) = delete;
   CrashContainment& operator=(const CrashContainment&) = delete;
+
+  const std::vector<std::string>& crashes() const { return crashes_; }
+
+private:
+  friend std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn);
+  std::vector<std::string> crashes_;
 };
 
 // Runs fn. With containment on, a crash in a module call inside it ends fn

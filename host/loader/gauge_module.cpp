@@ -138,16 +138,17 @@ std::unique_ptr<GaugeModule> GaugeModule::load(const ModuleFile& file, PANEL_SER
 }
 
 GaugeModule::~GaugeModule() {
+  if (!crashed_ && linkage_ != nullptr && linkage_->ModuleDeinit != nullptr && import_table_ != nullptr &&
+      import_table_->panels.fnptr != nullptr) {
+    crashed_ = contain_crash([&] {
+                 ModuleCall call(nullptr, name_.c_str(), 0, "ModuleDeinit");
+                 linkage_->ModuleDeinit();
+               }).has_value();
+  }
   if (crashed_) {
     // Its code is not run again, not even on the way out: it stays mapped.
     static auto* kept = new std::vector<std::unique_ptr<NativeLibrary>>;
     kept->push_back(std::move(library_));
-    return;
-  }
-  if (linkage_ != nullptr && linkage_->ModuleDeinit != nullptr && import_table_ != nullptr &&
-      import_table_->panels.fnptr != nullptr) {
-    ModuleCall call(nullptr, name_.c_str(), 0, "ModuleDeinit");
-    linkage_->ModuleDeinit();
   }
 }
 

@@ -9,7 +9,8 @@
 // beside the author's file, read whole when the module is loaded, so that the
 // module and its bitmaps are of one build. A module that crashed is never
 // called again: not even ModuleDeinit, and it stays mapped until the
-// workbench ends.
+// workbench ends. Where crashes are contained, so is one in ModuleDeinit:
+// that module too stays mapped.
 #pragma once
 
 #include <cstdint>

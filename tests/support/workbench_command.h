@@ -15,11 +15,12 @@ struct CommandResult {
   std::string output; // stderr, and stdout unless redirected
 };
 
-// `args` follow the program's name; `redirect` ends the shell line; a `dir` is changed to first.
+// `args` follow the program's name; `redirect` ends the shell line; a `dir` is changed to first;
+// `program` is another workbench (the Windows one through tools/kestrin-wine).
 inline CommandResult run_workbench(const std::string& args, const std::string& redirect = " 2>&1",
-                                   const std::string& dir = "") {
-  const std::string command =
-      (dir.empty() ? "" : "cd " + dir + " && ") + std::string(KESTRIN_BIN_DIR) + "/kestrin-panel " + args + redirect;
+                                   const std::string& dir = "",
+                                   const std::string& program = KESTRIN_BIN_DIR "/kestrin-panel") {
+  const std::string command = (dir.empty() ? "" : "cd " + dir + " && ") + program + " " + args + redirect;
   CommandResult r{0, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "cannot start " + command};
