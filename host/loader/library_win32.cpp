@@ -117,6 +117,12 @@ std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file) {
   SetErrorMode(previous);
   if (module == nullptr) {
     remove_module_copy(copy);
+    // The system loader ends a crash in the module's start-up code (its
+    // entry routine, its static constructors) as a failed load: said as the
+    // crash it was, in the words of every other.
+    if (error == ERROR_NOACCESS || error == ERROR_STACK_OVERFLOW)
+      throw LoadError(
+          ModuleCrash{"", name, 0, "loading", error == ERROR_NOACCESS ? "a bad memory access" : "a stack overflow"}.line());
     std::string why = error == ERROR_BAD_EXE_FORMAT ? "not a 32-bit Windows module" : last_error_text(error);
     throw LoadError(file.path.string() + ": cannot load: " + why);
   }
