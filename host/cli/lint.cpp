@@ -392,11 +392,10 @@ LintReport lint_module(const std::filesystem::path& path, const std::string& sho
   // The system loader, the module's start-up code and ModuleInit run first in
   // a child workbench: a crash or a hang there ends the child, not lint.
   try {
-    TrialLoad trial(executable_path(), ModuleFile{path, bytes});
-    std::optional<std::string> tried;
-    while (!(tried = trial.poll())) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (tried->find(" crashed (") != std::string::npos || tried->rfind("its trial load", 0) == 0) {
-      f.error("", without_prefix(without_prefix(*tried, {"kestrin-panel"}), {path.stem().string(), path.string()}));
+    const ModuleFile file{path, bytes};
+    const std::string tried = TrialLoad(executable_path(), std::span<const ModuleFile>(&file, 1)).wait().at(0);
+    if (tried.find(" crashed (") != std::string::npos || tried.rfind("its trial load", 0) == 0) {
+      f.error("", without_prefix(without_prefix(tried, {"kestrin-panel"}), {path.stem().string(), path.string()}));
       return report;
     }
   } catch (const LoadError& e) {

@@ -68,8 +68,40 @@ GaugeModule& Panel::module_at(const std::filesystem::path& path) {
   const std::string key = path.lexically_normal().string();
   auto it = modules_.find(key);
   if (it != modules_.end()) return *it->second;
-  auto module = GaugeModule::load(path, panel_service_table());
+  std::unique_ptr<GaugeModule> module;
+  auto tried = tried_.find(key);
+  if (tried == tried_.end())
+    module = GaugeModule::load(path, panel_service_table());
+  else if (auto* why = std::get_if<std::string>(&tried->second))
+    throw LoadError(*why); // kept: every gauge of the module hears it
+  else {
+    module = GaugeModule::load(std::get<ModuleFile>(tried->second), panel_service_table());
+    tried_.erase(tried);
+  }
   return *modules_.emplace(key, std::move(module)).first->second;
+}
+
+void Panel::try_modules(const std::vector<std::filesystem::path>& paths) {
+  if (!trial_) return;
+  std::vector<ModuleFile> files;
+  std::vector<std::string> keys;
+  for (const auto& path : paths) {
+    const std::string key = path.lexically_normal().string();
+    if (modules_.count(key) || tried_.count(key) || std::ranges::count(keys, key)) continue;
+    try {
+      files.push_back(read_module_file(path));
+      keys.push_back(key);
+    } catch (const LoadError& e) {
+      tried_.emplace(key, std::string(e.what()));
+    }
+  }
+  if (files.empty()) return;
+  const std::vector<std::string> results = trial_(files);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (i < results.size() && results[i].empty())
+      tried_.emplace(keys[i], std::move(files[i]));
+    else
+      tried_.emplace(keys[i], i < results.size() ? results[i] : files[i].path.string() + ": no trial result");
 }
 
 const Panel::ModuleFacts& Panel::facts_of(const GaugeModule& module) {

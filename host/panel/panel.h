@@ -26,8 +26,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "loader/crash_report.h"
@@ -142,6 +144,14 @@ public:
   // place instead, waiting and failed with the reason, in a layout or a row
   // alike; the warning says so. Not for a built-in panel's module that is not built.
   void keep_places_of_gauges_that_do_not_load() { keep_waiting_ = true; }
+  // Where the modules are tried elsewhere first (the live panel, where a
+  // crash while loading one must not end the workbench): a layout or a row
+  // reads the files of all its modules once and hands them to the trial in
+  // one go, which says for each why it did not load, or "" when it did. Only
+  // those that loaded are loaded here, from the same bytes; the others are
+  // modules that do not load, with the trial's reason.
+  using ModuleTrial = std::function<std::vector<std::string>(std::span<const ModuleFile>)>;
+  void try_modules_first(ModuleTrial trial) { trial_ = std::move(trial); }
 
   void update();
   ClickOutcome click(double panel_x, double panel_y, int window = 0);
@@ -199,6 +209,8 @@ private:
   std::filesystem::path module_path(const std::string& module_name) const;
   void warn(const std::string& warning);
   GaugeModule& module_at(const std::filesystem::path& path);
+  // The modules at these files, not loaded yet, through the trial (where there is one).
+  void try_modules(const std::vector<std::filesystem::path>& paths);
   GaugeInstance& add_gauge_of(GaugeModule& module, const GaugePlacement& placement, int window);
   // Throws LoadError where the module does not hold the gauge placed.
   void check_gauge_of(GaugeModule& module, const GaugePlacement& placement);
@@ -243,6 +255,9 @@ private:
   std::vector<PanelWindow> windows_;
   int row_window_ = -1; // the window add_gauges_in_a_row laid out
   bool keep_waiting_ = false;
+  ModuleTrial trial_;
+  // What the trial made of each module file, until the layout or row is placed: its bytes, or why it did not load.
+  std::map<std::string, std::variant<ModuleFile, std::string>> tried_;
   std::map<ELEMENT_STRING*, std::unique_ptr<char[]>> text_buffers_;
   std::set<std::string> reported_; // problems already reported once
   std::vector<std::string> warnings_;

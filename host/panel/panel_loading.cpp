@@ -40,6 +40,17 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
     bool there = false;
   };
   std::map<std::string, Found> found;
+  std::vector<std::filesystem::path> there;
+  for (const PanelWindow& from : layout.windows)
+    for (const GaugePlacement& placement : from.gauges) {
+      auto [at, fresh] = found.try_emplace(placement.module);
+      if (!fresh) continue;
+      std::error_code ec;
+      at->second.path = module_path(placement.module);
+      at->second.there = std::filesystem::exists(at->second.path, ec);
+      if (at->second.there) there.push_back(at->second.path);
+    }
+  try_modules(there);
   std::vector<std::string> not_built;
   for (const PanelWindow& from : layout.windows) {
     const int index = static_cast<int>(windows_.size());
@@ -47,12 +58,7 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
     window.gauges.clear();
     windows_.push_back(window);
     for (const GaugePlacement& placement : from.gauges) {
-      auto [at, fresh] = found.try_emplace(placement.module);
-      if (fresh) {
-        std::error_code ec;
-        at->second.path = module_path(placement.module);
-        at->second.there = std::filesystem::exists(at->second.path, ec);
-      }
+      const auto at = found.find(placement.module);
       const std::filesystem::path& path = at->second.path;
       GaugePlacement p = placement;
       p.id = window.name + "/" + placement.id;
@@ -83,6 +89,7 @@ void Panel::add_layout(const PanelLayout& layout, bool skip_missing_modules) {
       }
     }
   }
+  tried_.clear();
   // The workbench's own panel draws what is built, and says what is not.
   if (!not_built.empty()) {
     std::size_t listed = 0;
@@ -101,6 +108,9 @@ void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
   window.decorated = true; // the workbench's own arrangement
   row_window_ = static_cast<int>(windows_.size());
   windows_.push_back(window);
+  std::vector<std::filesystem::path> paths;
+  for (const std::string& m : modules) paths.push_back(module_path(m));
+  try_modules(paths);
   for (std::size_t i = 0; i < modules.size(); ++i) {
     const GaugePlacement placement{(i < 10 ? "gauge0" : "gauge") + std::to_string(i), modules[i], "", 0, 0, 0, 0};
     if (!keep_waiting_) {
@@ -114,6 +124,7 @@ void Panel::add_gauges_in_a_row(const std::vector<std::string>& modules) {
       warn(g.failure + "; its place is kept until the module loads");
     }
   }
+  tried_.clear();
   lay_out_row();
 }
 

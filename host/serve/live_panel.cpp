@@ -58,8 +58,7 @@ std::string key_event_label(UINT32 event) { return std::string(key_event_name(ev
 LivePanel::LivePanel(LivePanelConfig config) : config_(std::move(config)), rate_(config_.rate) {
   outline_elements_ = config_.drawing.outline_elements;
   outline_mouse_ = config_.drawing.outline_mouse;
-  panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
-  panel_->keep_places_of_gauges_that_do_not_load();
+  make_panel();
   config_.load_panel(*panel_);
   watch_modules();
   for (const auto& g : panel_->gauges()) reloads_[g->id] = 0;
@@ -79,8 +78,7 @@ std::vector<Json> LivePanel::reset() {
   panel_.reset();
   sim_ = Sim();
   created_named_ = created_tokens_ = 0; // what the page made went with the old flight state
-  panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
-  panel_->keep_places_of_gauges_that_do_not_load();
+  make_panel();
   reload_problems_.clear();
   try {
     config_.load_panel(*panel_);
@@ -102,6 +100,22 @@ std::vector<Json> LivePanel::reset() {
 }
 
 LivePanel::~LivePanel() = default;
+
+void LivePanel::make_panel() {
+  panel_ = std::make_unique<Panel>(sim_, config_.gauges_dir);
+  panel_->keep_places_of_gauges_that_do_not_load();
+  if (config_.workbench.empty()) return;
+  // One child tries every module before the panel loads any: a crash while
+  // loading one (the system loader, its start-up code, ModuleInit) is that
+  // module's failure, never the server's.
+  panel_->try_modules_first([program = config_.workbench](std::span<const ModuleFile> files) {
+    try {
+      return TrialLoad(program, files).wait();
+    } catch (const LoadError& e) {
+      return std::vector<std::string>(files.size(), e.what());
+    }
+  });
+}
 
 void LivePanel::watch_modules() {
   // The files of the gauges waiting for their modules too: a good build there brings them in.
@@ -633,17 +647,18 @@ void LivePanel::refuse_reload(const std::filesystem::path& file, const std::stri
 std::vector<Json> LivePanel::check_modules() {
   std::vector<Json> events;
   for (auto it = trials_.begin(); it != trials_.end();) {
-    const std::optional<std::string> result = it->second.load->poll();
+    const std::optional<std::vector<std::string>> result = it->second.load->poll();
     if (!result) {
       ++it;
       continue;
     }
     const ModuleFile file = std::move(it->second.file);
+    const std::string why = result->at(0);
     it = trials_.erase(it);
-    if (result->empty())
+    if (why.empty())
       reload(file, events);
     else
-      refuse_reload(file.path, *result, events);
+      refuse_reload(file.path, why, events);
   }
   for (const ModuleChange& change : watch_.poll()) {
     trials_.erase(change.file); // a newer build replaces the one under trial
@@ -667,7 +682,7 @@ std::vector<Json> LivePanel::check_modules() {
         reload(file, events);
         continue;
       }
-      auto load = std::make_unique<TrialLoad>(config_.workbench, file);
+      auto load = std::make_unique<TrialLoad>(config_.workbench, std::span<const ModuleFile>(&file, 1));
       trials_.emplace(change.file, Trial{std::move(file), std::move(load)});
     } catch (const std::exception& e) {
       refuse_reload(change.file, e.what(), events);

@@ -9,9 +9,11 @@
 //
 // The live panel contains crashes (loader/crash_report.h): a gauge whose code
 // crashes is stopped and shown as failed, the rest of the panel runs on, and
-// a good rebuild of its module brings it back. A gauge whose module did not
-// load at the start (or at a reset) keeps its place, failed, and its file is
-// watched as any other: a good build brings it in.
+// a good rebuild of its module brings it back. At the start and at a reset
+// every module is tried in one child workbench before the panel loads it, so
+// a module whose loading crashes is not loaded here at all. A gauge whose
+// module did not load keeps its place, failed, and its file is watched as
+// any other: a good build brings it in.
 //
 // Everything here runs on the server's one thread: no locks.
 #pragma once
@@ -43,7 +45,7 @@ struct LivePanelConfig {
   std::vector<Step> initial_steps;        // the cruise state, the scenario, --set ...
   render::RenderSettings drawing;
   double rate = 18;                // updates a second
-  std::filesystem::path workbench; // the program rebuilt modules are tried in; empty: loaded without a trial
+  std::filesystem::path workbench; // the program modules are tried in; empty: loaded without a trial
 };
 
 enum class FlightSource { steps, demo, replay };
@@ -122,6 +124,9 @@ private:
     bool png_current = false;
   };
 
+  // A new panel that keeps the places of gauges whose modules do not load,
+  // its modules tried in a child workbench first (where there is one).
+  void make_panel();
   // How the live panel runs steps: the flight's values before each update,
   // the pictures and the event after it; render steps draw nothing.
   StepHandlers handlers(std::vector<Json>& events);

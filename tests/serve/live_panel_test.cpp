@@ -354,6 +354,8 @@ TEST(LivePanel, AGaugeWhoseModuleFailsAtTheStartWaitsInItsPlaceForAGoodBuild) {
        "beacon_light_switch.so: cannot load: cut short", false},
       {"no Linkage", fixture("broken_no_linkage"), ": beacon_light_switch: no Linkage export", false},
       {"ModuleInit crashes", fixture("broken_crash_in_init"), ": beacon_light_switch: ModuleInit crashed (", false},
+      {"its start-up code crashes", fixture("broken_crash_in_constructor"),
+       ": beacon_light_switch: loading crashed (a bad memory access", false},
       {"no file", std::nullopt, "beacon_light_switch.so: no such module file", false},
       {"its first update crashes", fixture("broken_crash_in_service"), ": gauge_callback crashed (", true},
   };
@@ -600,6 +602,76 @@ TEST(LivePanel, TheInspectorSaysWhatThePictureShows) {
   EXPECT_TRUE(g["elements"][3]["drawn"].get<bool>());
   EXPECT_TRUE(g["mouse"][1]["never_reached"].is_null());
   EXPECT_EQ(g["mouse"][2]["never_reached"], "rectangle 1 covers it");
+}
+
+// The modules of a panel are tried in one child before any is loaded: one
+// whose loading crashes takes down only that child, and those after it are
+// tried in the next. Each that failed waits in its place with its own reason;
+// the others run.
+TEST(LivePanel, ModulesWhoseLoadingCrashesAtTheStartWaitAndTheOthersAroundThemRun) {
+  Folder folder;
+  folder.rewrite_module(fixture("broken_crash_in_constructor"));
+  for (const std::string m : {"broken_crash_in_init", "broken_crash_in_constructor"}) {
+    fs::copy(fs::path(KESTRIN_FIXTURE_DIR) / (m + ".so"), folder.dir / (m + ".so"));
+    fs::copy(fs::path(KESTRIN_FIXTURE_DIR) / m, folder.dir / m, fs::copy_options::recursive);
+  }
+  LivePanelConfig c = config(folder);
+  c.load_panel = [](Panel& panel) {
+    panel.add_gauges_in_a_row(
+        {"beacon_light_switch", "nav_light_switch", "broken_crash_in_init", "broken_crash_in_constructor"});
+  };
+  LivePanel live(c);
+  const Json s = live.state();
+  ASSERT_EQ(s["gauges"].size(), 4u) << s.dump();
+  // How each gauge's module went: why it waits, or null for one that runs.
+  const char* const expected[] = {
+      "gauge00 (beacon_light_switch): beacon_light_switch: loading crashed (a bad memory access",
+      nullptr,
+      "gauge02 (broken_crash_in_init): broken_crash_in_init: ModuleInit crashed (a bad memory access",
+      "gauge03 (broken_crash_in_constructor): broken_crash_in_constructor: loading crashed (a bad memory access",
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Json& g = s["gauges"][i];
+    if (!expected[i]) {
+      EXPECT_TRUE(g["failed"].is_null()) << g.dump();
+      EXPECT_EQ(g["loaded"], true) << g.dump();
+      continue;
+    }
+    ASSERT_TRUE(g["failed"].is_string()) << g.dump();
+    EXPECT_EQ(g["failed"].get<std::string>().rfind(expected[i], 0), 0u) << g.dump();
+    EXPECT_EQ(g["failed"].get<std::string>().find('\n'), std::string::npos) << g.dump();
+    EXPECT_EQ(g["loaded"], false) << g.dump();
+  }
+  EXPECT_EQ(switches_answer(live), std::make_pair(false, true));
+}
+
+// A reset builds the panel again from its files, each tried first: a module
+// now crashing while it loads, or in ModuleInit, waits in its place while
+// the rest runs, and a good file brings it in.
+TEST(LivePanel, AResetWithAModuleThatCrashesLoadingKeepsItsPlaceForAGoodBuild) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"broken_crash_in_constructor", "gauge00 (beacon_light_switch): beacon_light_switch: loading crashed ("},
+      {"broken_crash_in_init", "gauge00 (beacon_light_switch): beacon_light_switch: ModuleInit crashed ("},
+  };
+  for (const auto& [name, reason] : cases) {
+    Folder folder;
+    const std::string good = bytes_of(folder.module);
+    LivePanel live(two_switches(folder));
+    folder.rewrite_module(fixture(name));
+    live.reset();
+    Json s = live.state();
+    ASSERT_TRUE(s["gauges"][0]["failed"].is_string()) << name << ": " << s.dump();
+    EXPECT_EQ(s["gauges"][0]["failed"].get<std::string>().rfind(reason, 0), 0u) << name << ": " << s.dump();
+    EXPECT_EQ(s["gauges"][0]["loaded"], false) << name;
+    EXPECT_EQ(switches_answer(live), std::make_pair(false, true)) << name;
+
+    folder.rewrite_module(good);
+    const Json events = reload_events(live);
+    ASSERT_EQ(events.size(), 1u) << name << ": " << events.dump();
+    EXPECT_EQ(events[0]["reload"]["gauges"], Json::array({"gauge00"})) << name << ": " << events.dump();
+    EXPECT_TRUE(live.state()["gauges"][0]["failed"].is_null()) << name;
+    EXPECT_EQ(switches_answer(live), std::make_pair(true, true)) << name;
+  }
 }
 
 } // namespace

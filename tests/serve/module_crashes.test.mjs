@@ -147,6 +147,7 @@ test("a build that does not load, or crashes loading, leaves the old module runn
   const cases = [
     ["the first 6000 bytes of a good module", good.subarray(0, 6000), "cut short"],
     ["a module whose ModuleInit crashes", fixture("broken_crash_in_init"), "beacon_light_switch: ModuleInit crashed ("],
+    ["a module whose start-up code crashes", fixture("broken_crash_in_constructor"), "beacon_light_switch: loading crashed (a bad memory access"],
   ];
   for (const [name, bytes, error] of cases) {
     const reloads = beacon(await state()).reloads;
@@ -192,9 +193,12 @@ test("a module that does not load at the start waits in its gauge's place; a goo
   const cases = [
     ["cut short, placed with --gauge", good.subarray(0, 6000), "cannot load: cut short", "gauge"],
     ["missing, placed by a panel.cfg", null, "no module 'beacon_light_switch'", "panel"],
+    ["crashing while it loads, placed with --gauge", fixture("broken_crash_in_constructor"), "beacon_light_switch: loading crashed (a bad memory access", "gauge"],
+    ["crashing while it loads, placed by a panel.cfg", fixture("broken_crash_in_constructor"), "beacon_light_switch: loading crashed (a bad memory access", "panel"],
+    ["its ModuleInit crashing, placed by a panel.cfg", fixture("broken_crash_in_init"), "beacon_light_switch: ModuleInit crashed (a bad memory access", "panel"],
   ];
   for (const [name, bytes, reason, placed] of cases) {
-    const served = new Served(placed, bytes);
+    const served = new Served(`start-${cases.findIndex((c) => c[0] === name)}`, bytes);
     const cfg = path.join(served.dir, "panel.cfg");
     fs.writeFileSync(cfg, "[Window00]\nsize_mm=100,60\ngauge00=beacon_light_switch!KESTRIN, 0, 0\ngauge01=nav_light_switch!KESTRIN, 40, 0\n");
     const [id, other] = placed === "gauge" ? ["gauge00", "gauge01"] : ["Window00/gauge00", "Window00/gauge01"];
@@ -224,6 +228,33 @@ test("a module that does not load at the start waits in its gauge's place; a goo
     } finally {
       served.kill();
     }
+  }
+});
+
+test("Reset builds the panel again from its files: a module whose loading crashes waits in its place; a good file brings it in", async () => {
+  const cases = [
+    ["a module whose start-up code crashes", "broken_crash_in_constructor", "gauge00 (beacon_light_switch): beacon_light_switch: loading crashed (a bad memory access"],
+    ["a module whose ModuleInit crashes", "broken_crash_in_init", "gauge00 (beacon_light_switch): beacon_light_switch: ModuleInit crashed (a bad memory access"],
+  ];
+  const served = new Served("reset");
+  try {
+    await served.start(["--gauge", "beacon_light_switch", "--gauge", "nav_light_switch"]);
+    for (const [name, bad, reason] of cases) {
+      served.rewrite(fixture(bad));
+      const r = await served.request("POST", "/api/control", JSON.stringify({ reset: true }));
+      assert.equal(r.status, 200, `${name}: the reset is taken: ${r.body}`);
+      let s = await served.eventually(`${name}: waiting after the reset`, (t) => beacon(t).loaded === false);
+      assert.ok(beacon(s).failed.startsWith(reason), `${name}: ${beacon(s).failed}`);
+      assert.equal(nav(s).failed, null, name);
+      await served.clickTakes("gauge01", "nav_lights");
+
+      served.rewrite(good);
+      await served.eventually(`${name}: brought in`, (t) => beacon(t).loaded && beacon(t).failed === null);
+      await served.clickTakes("gauge00", "beacon_lights");
+      await served.clickTakes("gauge01", "nav_lights");
+    }
+  } finally {
+    served.kill();
   }
 });
 
