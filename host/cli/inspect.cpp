@@ -7,6 +7,7 @@
 
 #include "formatted.h"
 #include "loader/dib.h"
+#include "loader/module_bitmaps.h"
 #include "loader/record_check.h"
 #include "panel/mouse_areas.h"
 #include "panel/panel.h"
@@ -265,8 +266,9 @@ void print_inspection(const GaugeModule& module, const std::optional<GaugeRun>& 
   out << "\nbitmaps\n";
   out << fmt("  %-6s %-11s %-5s %s\n", "id", "size", "bits", "palette");
   for (int id : module.bitmap_ids()) {
-    auto bytes = module.bitmap(id);
-    auto decoded = bytes ? decode_dib(*bytes) : std::variant<DibImage, std::string>(std::string("unreadable"));
+    auto bytes = listed_bitmap(module, id);
+    auto* dib = std::get_if<std::vector<std::uint8_t>>(&bytes);
+    auto decoded = dib ? decode_dib(*dib) : std::variant<DibImage, std::string>(std::get<std::string>(bytes));
     if (auto* image = std::get_if<DibImage>(&decoded))
       out << fmt("  %-6d %-11s %-5d %d\n", id, fmt("%d x %d", image->width, image->height).c_str(), image->bits_per_pixel,
                  image->palette_size);

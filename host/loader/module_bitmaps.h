@@ -5,8 +5,10 @@
 // to draw, so they all say the same of a bitmap that is missing or broken.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kestrin {
@@ -41,6 +43,12 @@ private:
   std::map<int, Bitmap> bitmaps_;
   std::vector<std::string> problems_;
 };
+
+// The bytes of a bitmap the module lists, or why they cannot be had: a file
+// its resource script names that is missing or too large, a resource that
+// does not lock. Every reader of a module's bitmaps asks here, so a half-built
+// module's missing file is said of its gauge, never thrown at the panel.
+std::variant<std::vector<std::uint8_t>, std::string> listed_bitmap(const GaugeModule& module, int id);
 
 // The line said of a bitmap the module carries but that cannot be read.
 std::string unreadable_bitmap_line(const std::string& module, int id, const std::string& why);

@@ -158,13 +158,13 @@ bool BitmapSet::add_packed(const std::string& module_name, int id, std::vector<s
 std::unique_ptr<BitmapSet> BitmapSet::of_module(const GaugeModule& module, const Report& report) {
   auto set = std::make_unique<BitmapSet>();
   for (int id : module.bitmap_ids()) {
-    auto bytes = module.bitmap(id);
-    if (!bytes) {
-      if (report) report(unreadable_bitmap_line(module.name(), id, "it is listed but cannot be read"));
+    auto bytes = listed_bitmap(module, id);
+    if (auto* why = std::get_if<std::string>(&bytes)) {
+      if (report) report(unreadable_bitmap_line(module.name(), id, *why));
       set->unreadable_.insert(id);
       continue;
     }
-    set->add_packed(module.name(), id, std::move(*bytes), report);
+    set->add_packed(module.name(), id, std::move(std::get<std::vector<std::uint8_t>>(bytes)), report);
   }
   return set;
 }

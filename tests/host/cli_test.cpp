@@ -85,6 +85,23 @@ TEST(Cli, AModuleThatCannotBePlacedStillShowsItsRecords) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Cli, ABitmapFileTheScriptNamesThatIsNotThereIsSaidAndTheRestDrawn) {
+  // A half-built module: its resource script names the lever-up picture, not drawn yet.
+  const auto dir = std::filesystem::temp_directory_path() / ("kestrin_cli_half_built_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(KESTRIN_TEST_GAUGE_DIR) + "/beacon_light_switch.so",
+                             dir / "beacon_light_switch.so");
+  std::filesystem::copy(std::string(KESTRIN_TEST_GAUGE_DIR) + "/beacon_light_switch", dir / "beacon_light_switch");
+  std::filesystem::remove(dir / "beacon_light_switch" / "4353.bmp");
+  const std::string module = (dir / "beacon_light_switch.so").string();
+  const std::string missing = "cannot read bitmap " + (dir / "beacon_light_switch" / "4353.bmp").string() + ": no such file";
+  expect_lines(run("inspect " + module), {("  4353   malformed: " + missing).c_str()});
+  const CommandResult r = run("render --gauge " + module + " --set beacon_lights=1 -o " + (dir / "lever.png").string());
+  expect_lines(r, {("beacon_light_switch: bitmap 4353: " + missing + "; it is not drawn").c_str()});
+  EXPECT_TRUE(std::filesystem::exists(dir / "lever.png")) << "the panel is drawn without the picture";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Cli, AWindowsModuleOnLinuxGetsTheWindowsCommand) {
   const CommandResult r = run("inspect dist/gauges/pfd.gau");
   EXPECT_NE(r.status, 0);

@@ -1,6 +1,7 @@
 // A module's bitmaps as the renderer keeps them: keyed pictures (pure black
 // transparent), masks split into window and overlay, and bitmaps that cannot
-// be read reported with the module and resource id while the rest draws.
+// be read (broken, or a file the resource script names missing) reported with
+// the module and resource id while the rest draws.
 #include <fstream>
 #include <iterator>
 
@@ -77,14 +78,21 @@ TEST_F(BrokenBitmap, IsReportedWithTheModuleAndResourceIdAndNothingElseBreaks) {
       {"4 bits a pixel", [](std::vector<std::uint8_t>& b) { b[28] = 4; }, "unsupported bit depth 4"},
       {"width overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 18, 0x7FFFFFFF); }, "bad bitmap size"},
       {"height overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 22, 0x80000000); }, "bad bitmap size"},
-      {"header size overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 14, 0xFFFFFFF0); }, "bad bitmap header size"},
+      {"header size overflowing", [](std::vector<std::uint8_t>& b) { put_u32(b, 14, 0xFFFFFFF0); },
+       "bad bitmap header size"},
       {"a palette of one colour", [](std::vector<std::uint8_t>& b) { put_u32(b, 46, 1); }, "beyond the palette"},
+      // A half-built module: its resource script names a file not drawn yet.
+      {"not there", nullptr, "4353.bmp: no such file"},
   };
   const std::vector<std::uint8_t> good = lever_up();
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = good;
-    c.spoil(bytes);
-    write_lever_up(bytes);
+    if (c.spoil) {
+      c.spoil(bytes);
+      write_lever_up(bytes);
+    } else {
+      std::filesystem::remove(dir / "beacon_light_switch" / "4353.bmp");
+    }
 
     Sim sim;
     Panel panel(sim, dir);
