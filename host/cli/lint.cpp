@@ -19,6 +19,7 @@
 #include "loader/trial_load.h"
 #include "panel/mouse_areas.h"
 #include "panel/panel.h"
+#include "panel_options.h"
 #include "sim/sim.h"
 #include "sim/token_names.h"
 
@@ -379,9 +380,8 @@ LintReport lint_module(const std::filesystem::path& path, const std::string& sho
   if (windows_module && !lint_windows_file(bytes, f)) return report;
 #if !defined(_WIN32)
   if (windows_module) {
-    f.note("", "its records are checked where it loads: run the Windows workbench on it, "
-               "tools/kestrin-wine lint " +
-                   path.string());
+    f.note("", "its records are checked where it loads: run the Windows workbench on it, " + windows_workbench_script() +
+                   " lint " + shell_word(path.string()));
     return report;
   }
 #endif

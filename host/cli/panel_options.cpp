@@ -131,18 +131,25 @@ std::vector<std::string> command_line_args;
 
 void remember_command_line(int argc, char** argv) { command_line_args.assign(argv + 1, argv + argc); }
 
-std::string windows_workbench_command() {
+std::string windows_workbench_script() {
   // A build folder is build/PRESET/dist/bin under the sources.
   std::error_code ec;
   const std::filesystem::path script = executable_dir() / ".." / ".." / ".." / ".." / "tools" / "kestrin-wine";
-  std::string command = std::filesystem::exists(script, ec) ? std::filesystem::weakly_canonical(script, ec).string()
-                                                            : std::string("tools/kestrin-wine");
-  for (const std::string& a : command_line_args) {
-    const bool plain = !a.empty() && a.find_first_of(" \t'\"$`\\;&|<>()*?[]{}~!#") == std::string::npos;
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += " " + (plain ? a : quoted + "'");
-  }
+  return std::filesystem::exists(script, ec) ? std::filesystem::weakly_canonical(script, ec).string()
+                                             : std::string("tools/kestrin-wine");
+}
+
+std::string shell_word(const std::string& a) {
+  const bool plain = !a.empty() && a.find_first_of(" \t'\"$`\\;&|<>()*?[]{}~!#") == std::string::npos;
+  if (plain) return a;
+  std::string quoted = "'";
+  for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string windows_workbench_command() {
+  std::string command = windows_workbench_script();
+  for (const std::string& a : command_line_args) command += " " + shell_word(a);
   return command;
 }
 

@@ -58,6 +58,14 @@ void remember_command_line(int argc, char** argv);
 // error that says how to run the Windows workbench instead, with the command.
 void refuse_windows_module(const std::string& module);
 
+// The script that runs the Windows workbench under Wine: the source folder's
+// tools/kestrin-wine by its full path where this workbench was built there,
+// so a command that names it runs from any folder.
+std::string windows_workbench_script();
+
+// An argument as one word of a shell command line, quoted where it must be.
+std::string shell_word(const std::string& argument);
+
 // This command line run by the Windows workbench under Wine: the source
 // folder's tools/kestrin-wine (by its full path where this workbench was
 // built there) and the arguments as given, which it takes from any folder.

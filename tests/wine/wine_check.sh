@@ -12,7 +12,8 @@
 #   wine_check.sh lint MODULE...                  (lint of the shipped modules: the same lines and status)
 #   wine_check.sh lint-fixtures MODULE...         (lint of the fixture modules: the same lines and status)
 #   wine_check.sh lint-windows FIXTURE TEXT       (the Windows workbench's lint of a fixture: TEXT, status 1)
-#   wine_check.sh lint-gau-on-linux FIXTURE TEXT  (the Linux workbench lints a .gau's file: TEXT, the note, status 1)
+#   wine_check.sh lint-gau-on-linux FIXTURE TEXT  (the Linux workbench lints a .gau's file: TEXT, the note, status 1;
+#                                                 the note's command, run from another folder, says TEXT too)
 #   wine_check.sh kestrin-wine MODULE             (tools/kestrin-wine as the Linux workbench prints it, absolute paths)
 set -euo pipefail
 mode=$1 what=${2:-}
@@ -131,6 +132,11 @@ lint-gau-on-linux)
   set -e
   cat "$out/native.txt"
   grep -qF "${3:?}" "$out/native.txt" && grep -q "^note .*tools/kestrin-wine lint" "$out/native.txt" && [ "$status" = 1 ]
+  # The note's command runs as printed from another folder, and the Windows workbench says the same finding.
+  command=$(sed -n 's/^note .*: run the Windows workbench on it, //p' "$out/native.txt")
+  (cd / && eval "$command") >"$out/from_elsewhere.txt" 2>&1 || true
+  cat "$out/from_elsewhere.txt"
+  grep -qF "${3:?}" "$out/from_elsewhere.txt"
   exit
   ;;
 inspect)
