@@ -110,11 +110,11 @@ test("a rebuild copied over the served module is reloaded, its new readout shown
     let state;
     while (Date.now() < end) {
       state = await get("/api/state");
-      if (state.gauges[0].reloads === 1 && (await readout()) === "+1500 fpm") break;
+      if (state.gauges[0].reloads === 1 && (await readout()) === "+1500/m") break;
       await new Promise((r) => setTimeout(r, 100));
     }
     assert.equal(state.gauges[0].reloads, 1, JSON.stringify(state.reload_problems));
-    assert.equal(await readout(), "+1500 fpm", "the rebuild's readout, the vertical speed as it was");
+    assert.equal(await readout(), "+1500/m", "the rebuild's readout, the vertical speed as it was");
     assert.equal(state.named.climb_gauge_clicks.value, 0, "the reloaded gauge registered its name again");
   } finally {
     server.kill("SIGKILL");
