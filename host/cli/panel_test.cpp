@@ -11,6 +11,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "loader/crash_report.h"
+#include "module_trials.h"
 #include "panel_options.h"
 #include "panel_pictures.h"
 #include "script/cruise_state.h"
@@ -224,6 +225,8 @@ Run run_scenario(const PanelTest& test, const TestSettings& settings, const Test
 
   Sim sim;
   Panel panel(sim, options.gauges_dir);
+  if (options.trials)
+    panel.try_modules_first([&](std::span<const ModuleFile> files) { return options.trials->try_modules(files); });
   load_panel(panel, panel_options);
   // Room for as much as the expected trace holds, and a little more.
   std::error_code size_ec;

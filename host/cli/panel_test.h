@@ -90,9 +90,12 @@ struct TestResult {
   double seconds = 0;
 };
 
+class ModuleTrials;
+
 struct TestRunOptions {
   std::filesystem::path gauges_dir;
-  bool accept = false; // write what differs or is missing, remove what is no longer made
+  bool accept = false;            // write what differs or is missing, remove what is no longer made
+  ModuleTrials* trials = nullptr; // where modules are tried in a child first (cli/module_trials.h)
 };
 
 // Runs one test and compares (or accepts) what it made. A test that cannot

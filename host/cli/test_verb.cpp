@@ -12,6 +12,7 @@
 #include "executable_dir.h"
 #include "files/output_file.h"
 #include "junit_report.h"
+#include "module_trials.h"
 #include "panel_test.h"
 #include "test_report.h"
 #include "verbs.h"
@@ -33,12 +34,12 @@ A test fails when its trace differs from the expected one (the first differing l
 its update, gauge and field), when a picture differs beyond the tolerance, and when an expectation
 is missing or is kept for something the run no longer makes.
 
-A gauge whose code crashes (a bad memory access or a stack overflow in an update callback, a mouse
-function, its service callback, ModuleInit or ModuleDeinit) fails its test with one line naming
-the gauge, the element and the routine; the test ends there, nothing of it is accepted, and the
-other tests run as ever. Exit status 1 on any failure; 3 only for a crash the workbench cannot
-contain (in a module's start-up code as the system loader maps it, or in the workbench itself),
-which ends the run.
+A gauge whose code crashes (a bad memory access or a stack overflow in its start-up code as the
+system loader maps it, ModuleInit, an update callback, a mouse function, its service callback or
+ModuleDeinit) fails its test with one line naming the gauge, the element and the routine; the test
+ends there, nothing of it is accepted, and the other tests run as ever. Each module is first
+loaded and unloaded in a child workbench, once a build in a run, so that a crash as it loads ends
+only the child. Exit status 1 on any failure; 3 only for a crash in the workbench itself.
 
 settings.json (every key optional; the defaults shown):
   {"cruise": true,            start from the cruise state, as trace and render do
@@ -80,12 +81,14 @@ struct TestVerb {
     const std::string started = started_at();
     const auto tests = find_tests(paths.empty() ? std::vector<std::filesystem::path>{"."} : paths);
     std::vector<RanTest> ran;
+    // A crash as a module loads or unloads takes down a child of this workbench, not the run.
+    ModuleTrials trials(executable_path());
     int passed = 0, failed = 0, errors = 0, accepted = 0;
     for (const PanelTest& test : tests) {
       // The name first: a crash that ends the run (one the system loader meets) is seen to come in this test.
       std::printf("%s: ", test.name.c_str());
       std::fflush(stdout);
-      TestResult result = run_test(test, {gauges_dir, accept});
+      TestResult result = run_test(test, {gauges_dir, accept, &trials});
       std::printf("%s\n", result_line(result).c_str());
       for (const std::string& line : result.written) std::printf("  %s\n", line.c_str());
       std::fflush(stdout);

@@ -11,6 +11,8 @@
 #include "crash_report.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -268,6 +270,20 @@ CrashContainment::CrashContainment() {
 }
 CrashContainment::~CrashContainment() { std::erase(containment_holders, this); }
 
+void crash_met(const ModuleCrash& crash) {
+  if (containing()) return note_crash(crash.line());
+  // Not in a fault handler: what it writes may use the library, and what was printed goes out first.
+  std::fflush(stdout);
+  std::fprintf(stderr, "kestrin-panel: %s; stopping\n", crash.line().c_str());
+  std::fflush(stderr);
+  remove_module_copies_after_crash();
+  std::_Exit(kModuleCrashStatus);
+}
+
+void note_crash(const std::string& line) {
+  if (containing()) containment_holders.back()->crashes_.push_back(line);
+}
+
 std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
   if (!containing()) {
     fn();
@@ -314,7 +330,7 @@ std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn) {
   current_guard = guard.outer;
   current_call = guard.call_at_entry;
   ModuleCrash crash = crash_caught();
-  containment_holders.back()->crashes_.push_back(crash.line());
+  note_crash(crash.line());
   return crash;
 }
 

@@ -15,7 +15,8 @@
 // outside any module call is the workbench's own and is reported as before,
 // and so is one while the system loader maps a module (its start-up code),
 // which is not under contain_crash(): the loader's own state is left half
-// made there.
+// made there. `kestrin-panel test` tries each module in a child workbench
+// first for that (cli/module_trials.h).
 #pragma once
 
 #include <functional>
@@ -72,9 +73,19 @@ public:
   const std::vector<std::string>& crashes() const { return crashes_; }
 
 private:
-  friend std::optional<ModuleCrash> contain_crash(const std::function<void()>& fn);
+  friend void note_crash(const std::string& line);
   std::vector<std::string> crashes_;
 };
+
+// A crash the system itself ended as a failed call (Windows ends one in a
+// module's start-up code as a failed load): with containment on it is kept
+// by the newest holder like any other, and the caller refuses the load;
+// with it off it is reported and the workbench stops, as after any crash.
+void crash_met(const ModuleCrash& crash);
+
+// A crash met elsewhere (in a child workbench), kept by the newest holder
+// like one contained here; nothing while containment is off.
+void note_crash(const std::string& line);
 
 // Runs fn. With containment on, a crash in a module call inside it ends fn
 // and is returned; with it off, fn just runs and a crash ends the program.

@@ -120,9 +120,11 @@ std::unique_ptr<NativeLibrary> open_native_library(const ModuleFile& file) {
     // The system loader ends a crash in the module's start-up code (its
     // entry routine, its static constructors) as a failed load: said as the
     // crash it was, in the words of every other.
-    if (error == ERROR_NOACCESS || error == ERROR_STACK_OVERFLOW)
-      throw LoadError(
-          ModuleCrash{"", name, 0, "loading", error == ERROR_NOACCESS ? "a bad memory access" : "a stack overflow"}.line());
+    if (error == ERROR_NOACCESS || error == ERROR_STACK_OVERFLOW) {
+      const ModuleCrash crash{"", name, 0, "loading", error == ERROR_NOACCESS ? "a bad memory access" : "a stack overflow"};
+      crash_met(crash); // where crashes are not contained, the workbench stops here as after any other
+      throw LoadError(crash.line());
+    }
     std::string why = error == ERROR_BAD_EXE_FORMAT ? "not a 32-bit Windows module" : last_error_text(error);
     throw LoadError(file.path.string() + ": cannot load: " + why);
   }

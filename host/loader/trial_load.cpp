@@ -44,7 +44,7 @@ std::string list_entry(const std::filesystem::path& path) {
 } // namespace
 
 TrialLoad::TrialLoad(const std::filesystem::path& program, std::span<const ModuleFile> files)
-    : program_(program), results_(files.size()), list_(module_copy_name("trial-list")),
+    : program_(program), results_(files.size()), took_down_(files.size()), list_(module_copy_name("trial-list")),
       said_(module_copy_name("trial-results.txt")), report_(module_copy_name("trial.txt")) {
   try {
     for (const ModuleFile& file : files) {
@@ -113,10 +113,12 @@ std::optional<std::vector<std::string>> TrialLoad::poll() {
       if (std::chrono::steady_clock::now() - progress_ < kTrialLoadTime) return std::nullopt;
       child_->end();
       results_[*under_way] = "its trial load did not end within " + std::to_string(kTrialLoadTime.count()) + " s";
+      took_down_[*under_way] = true;
     } else if (under_way) {
       // The child ended before saying how this module went: the module took it down.
       std::string why = last_line(report_);
       results_[*under_way] = why.empty() ? "its trial load " + end->why() : why;
+      took_down_[*under_way] = true;
     }
     try {
       start_child(); // the modules it did not get to, if any; a child that has said all is not waited for

@@ -44,6 +44,8 @@ public:
   std::optional<std::vector<std::string>> poll();
   // Every result, once the last module is tried.
   std::vector<std::string> wait();
+  // Whether the module took its child down (a crash) or kept it from ending.
+  bool took_down(std::size_t module) const { return took_down_.at(module); }
 
 private:
   // A child for the modules not yet tried to the end. Throws LoadError.
@@ -56,6 +58,7 @@ private:
   std::filesystem::path program_;
   std::vector<std::filesystem::path> copies_, files_;
   std::vector<std::optional<std::string>> results_; // by module: "" loaded, or why not; nullopt: not known yet
+  std::vector<bool> took_down_;                     // by module
   std::vector<std::size_t> run_;                    // the modules of the child running, in its order
   std::vector<std::size_t> loaded_;                 // those it loaded, in its order
   std::size_t lines_ = 0;                           // lines it has said

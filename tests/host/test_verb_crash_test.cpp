@@ -30,8 +30,9 @@ struct CrashCase {
   bool windows = true;   // its module is built for Windows too
 };
 
-constexpr const char* kProbePanel = "[Window00]\nsize_mm=100,50\n"
-                                    "gauge00=frame_probe!KESTRIN, 0, 0\ngauge01=broken_crash_in_init!KESTRIN, 40, 0\n";
+// The frame probe and a module that crashes, side by side on a panel.cfg.
+#define KESTRIN_PROBE_PANEL(crashing)                                                                                       \
+  "[Window00]\nsize_mm=100,50\ngauge00=frame_probe!KESTRIN, 0, 0\ngauge01=" crashing "!KESTRIN, 40, 0\n"
 
 const CrashCase kCases[] = {
     {"crash_in_update", R"({"gauges": ["broken_crash_in_update"], "script": [{"update": 3}]})", nullptr,
@@ -45,8 +46,13 @@ const CrashCase kCases[] = {
     {"crash_in_init", R"({"gauges": ["broken_crash_in_init"], "script": [{"update": 1}]})", nullptr,
      "broken_crash_in_init: ModuleInit crashed ("},
     // A panel leaves out a gauge whose module does not load and runs on: the crash still fails the test.
-    {"crash_in_init_on_a_panel", R"({"panel": "panel.cfg", "script": [{"update": 1}]})", kProbePanel,
-     "broken_crash_in_init: ModuleInit crashed ("},
+    {"crash_in_init_on_a_panel", R"({"panel": "panel.cfg", "script": [{"update": 1}]})",
+     KESTRIN_PROBE_PANEL("broken_crash_in_init"), "broken_crash_in_init: ModuleInit crashed ("},
+    // In the module's start-up code, as the system loader maps it: a crash no module call contains.
+    {"crash_in_constructor", R"({"gauges": ["broken_crash_in_constructor"], "script": [{"update": 1}]})", nullptr,
+     "broken_crash_in_constructor: loading crashed ("},
+    {"crash_in_constructor_on_a_panel", R"({"panel": "panel.cfg", "script": [{"update": 1}]})",
+     KESTRIN_PROBE_PANEL("broken_crash_in_constructor"), "broken_crash_in_constructor: loading crashed ("},
     // After the last update and the kill, as the panel unloads its modules.
     {"crash_in_deinit", R"({"gauges": ["broken_crash_in_deinit"], "script": [{"update": 2}]})", nullptr,
      "broken_crash_in_deinit: ModuleDeinit crashed (", false},
