@@ -503,7 +503,8 @@ std::string result_line(const TestResult& r) {
     what +=
         (what.empty() ? "" : ", ") + std::to_string(r.pictures.size()) + (r.pictures.size() == 1 ? " picture" : " pictures");
   if (!r.written.empty())
-    return "accepted (" + what + "; " + std::to_string(r.written.size()) + " files written or removed)";
+    return "accepted (" + what + "; " + std::to_string(r.written.size()) +
+           (r.written.size() == 1 ? " file written or removed)" : " files written or removed)");
   return "pass (" + what + ")";
 }
 

@@ -45,7 +45,8 @@ std::int32_t named_value_of(double v, const std::string& what) { return named_va
 
 void add_sets(const Json& sets, std::vector<Step>& steps) {
   if (!sets.is_object()) throw std::runtime_error("\"set\" must map variable names to values");
-  for (auto& [name, value] : sets.items()) steps.push_back(SetStep{token_named(name), value_of(value, name)});
+  for (auto& [name, value] : sets.items())
+    steps.emplace_back(std::in_place_type<SetStep>, SetStep{token_named(name), value_of(value, name)});
 }
 
 void add_named(const Json& named, std::vector<Step>& steps) {

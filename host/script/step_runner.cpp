@@ -101,7 +101,8 @@ void run_steps(Panel& panel, std::span<const Step> given, const StepHandlers& ha
 }
 
 void add_final_update(std::vector<Step>& steps) {
-  if (steps.empty() || !std::visit(EndsOnUpdate{}, steps.back())) steps.push_back(UpdateStep{1});
+  if (steps.empty() || !std::visit(EndsOnUpdate{}, steps.back()))
+    steps.emplace_back(std::in_place_type<UpdateStep>, UpdateStep{1}); // in place: GCC 12 misreads a moved variant
 }
 
 } // namespace kestrin

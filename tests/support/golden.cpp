@@ -83,7 +83,7 @@ render::Image draw_window(Panel& panel, int window) {
 
 // The steps as the workbench runs them, then one update more.
 void run(Panel& panel, std::vector<Step> steps) {
-  steps.push_back(UpdateStep{1});
+  steps.emplace_back(std::in_place_type<UpdateStep>, UpdateStep{1});
   run_steps(panel, steps);
 }
 
