@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -41,6 +42,7 @@ constexpr std::size_t kMaxRefusing = 64;
 // small one (a step, the controls) is always taken, so uploads never hold up the page.
 constexpr std::size_t kBodyBudget = 16 * 1024 * 1024;
 constexpr std::size_t kSmallBody = 16 * 1024;
+constexpr std::size_t kBodyRead = 64 * 1024; // the most one read of a body takes
 constexpr std::size_t kMaxQueuedEvents = 512;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
@@ -216,6 +218,9 @@ private:
       server_->body_bytes += need;
     }
     parser_->body_limit(limit_);
+    // Room for large reads: the buffer reads no more than it has room for, and a
+    // body read 512 bytes at a time costs seconds for a timeline under Wine.
+    buffer_.reserve(std::min<std::size_t>(need, kBodyRead));
     phase(Phase::body);
     stream_.expires_after(body_deadline(limit_));
     if (parser_->is_done()) return on_body({});
