@@ -29,8 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto kModulePoll = std::chrono::milliseconds(500);
-
 // The paths that change the panel, each with the most body it takes; every other path only reads, and takes none.
 struct ChangePath {
   std::string_view path;
@@ -136,7 +134,8 @@ Controls parse_controls(const std::string& body) {
 class LiveServer {
 public:
   LiveServer(net::io_context& io, const ServeOptions& options, const std::string& token)
-      : io_(io), panel_(options.panel), tests_(options.tests), panel_timer_(io), watch_timer_(io),
+      : io_(io), panel_(options.panel), tests_(options.tests), watch_interval_(options.watch_interval), panel_timer_(io),
+        watch_timer_(io),
         http_(
             io, {net::ip::make_address(options.host), static_cast<unsigned short>(options.port)}, "/api/events",
             [this](const RequestHead& head) { return admit(head); },
@@ -176,7 +175,7 @@ private:
   }
 
   void schedule_watch() {
-    watch_timer_.expires_after(kModulePoll);
+    watch_timer_.expires_after(watch_interval_);
     watch_timer_.async_wait([this](boost::system::error_code ec) {
       if (ec) return;
       for (const Json& event : panel_.check_modules()) publish(event);
@@ -298,6 +297,7 @@ private:
   LivePanel panel_;
   TestPlace tests_;
   std::unique_ptr<TestSaving> saving_; // the test being saved, until its child has ended
+  std::chrono::milliseconds watch_interval_;
   net::steady_timer panel_timer_, watch_timer_;
   HttpServer http_;
   PageTrust trust_;

@@ -4,6 +4,7 @@
 // folder are reloaded as they change.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,8 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8018; // 0: any free port
   bool token = false; // ask for a token on loopback too (beyond loopback it is always asked)
+  // How often the module files are looked at for a rebuild (two looks see one), and a trial load for its end.
+  std::chrono::milliseconds watch_interval{500};
   LivePanelConfig panel;
   TestPlace tests; // where "Save as test" writes, and how the test finds the panel
 };

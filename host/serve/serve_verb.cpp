@@ -1,8 +1,13 @@
 #include "serve_verb.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "cli/executable_dir.h"
 #include "cli/panel_options.h"
@@ -12,6 +17,21 @@
 namespace kestrin {
 
 namespace {
+
+// KESTRIN_TEST_MODULE_POLL_MS, for the workbench's own tests only: the module
+// files looked at every so many milliseconds (10 to 10000) instead of twice a
+// second, so a test's rebuild is taken in a tenth of a second.
+std::chrono::milliseconds module_poll_interval(std::chrono::milliseconds fallback) {
+  const char* text = std::getenv("KESTRIN_TEST_MODULE_POLL_MS");
+  if (!text) return fallback;
+  int ms = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, ec] = std::from_chars(text, end, ms);
+  if (ec != std::errc() || at != end || ms < 10 || ms > 10000)
+    throw std::runtime_error(std::string("KESTRIN_TEST_MODULE_POLL_MS: '") + text +
+                             "' is not a number of milliseconds from 10 to 10000");
+  return std::chrono::milliseconds(ms);
+}
 
 struct ServeVerb {
   PanelOptions panel;
@@ -29,6 +49,7 @@ struct ServeVerb {
     serving.panel.drawing = drawing.settings();
     serving.panel.rate = panel.rate;
     serving.panel.workbench = executable_path(); // rebuilt modules are tried in a child of this program
+    serving.watch_interval = module_poll_interval(serving.watch_interval);
     // "Save as test" writes only into this folder, and says where before the page can ask.
     std::error_code ec;
     if (!std::filesystem::is_directory(tests_folder, ec))

@@ -70,7 +70,9 @@ const logText = () => page.locator("#log").innerText();
 before(async () => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "kestrin-page-"));
   fs.cpSync(sourceGauges, folder, { recursive: true });
-  server = spawn(program, ["serve", "--port", "0", "--gauges", folder], { stdio: ["ignore", "pipe", "inherit"] });
+  // The module files looked at every 20 ms, not twice a second: a replaced one is reloaded at once.
+  server = spawn(program, ["serve", "--port", "0", "--gauges", folder],
+                 { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, KESTRIN_TEST_MODULE_POLL_MS: "20" } });
   server.folder = folder;
   base = await servingAddress(server);
   gauges = (await state()).gauges;

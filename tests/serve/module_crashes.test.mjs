@@ -50,8 +50,10 @@ class Served {
 
   async start(panelArgs) {
     const args = ["serve", "--port", "0", "--gauges", this.gauges, ...panelArgs];
-    this.server = wine ? spawn(wine, [program, ...args], { stdio: ["ignore", "pipe", "inherit"] })
-                       : spawn(program, args, { stdio: ["ignore", "pipe", "inherit"], env: { ...process.env, TMPDIR: this.temp } });
+    // The module files looked at every 20 ms, not twice a second: a rebuild is taken in a tenth of a second.
+    const env = { ...process.env, KESTRIN_TEST_MODULE_POLL_MS: "20" };
+    this.server = wine ? spawn(wine, [program, ...args], { stdio: ["ignore", "pipe", "inherit"], env })
+                       : spawn(program, args, { stdio: ["ignore", "pipe", "inherit"], env: { ...env, TMPDIR: this.temp } });
     let timer;
     this.port = await new Promise((resolve, reject) => {
       let out = "";
@@ -92,7 +94,7 @@ class Served {
   }
 
   async eventually(what, check, seconds = 60) {
-    for (const end = Date.now() + seconds * 1000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await new Promise((r) => setTimeout(r, 25))) {
       const s = await this.state();
       if (check(s)) return s;
     }
