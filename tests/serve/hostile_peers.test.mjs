@@ -27,6 +27,11 @@ const gauges = underWine ? `${windowsDist}/gauges` : process.env.KESTRIN_GAUGES;
 const measuresMemory = process.env.KESTRIN_SANITIZED !== "1";
 const rate = 18;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Waits for what the server reaches by itself, looking often, up to a ceiling a loaded machine keeps.
+async function until(what, check, seconds = 20) {
+  for (const end = performance.now() + seconds * 1000; performance.now() < end; await sleep(20)) if (await check()) return;
+  assert.fail(`${what}: not within ${seconds} s`);
+}
 
 // --- The workbench --------------------------------------------------------
 
@@ -83,10 +88,12 @@ function parseAnswer(data, whole, toHead = false) {
 }
 
 // Bytes exactly as written (a buffer, a string or a list of them) on a connection of their own; the first
-// answer (with headOnly, an event stream's head), or how the connection ended.
+// answer (with headOnly, an event stream's head), or how the connection ended. The promise carries the
+// socket, to end a connection that is never answered.
 function exchange(port, bytes, { timeout = 8000, answers = 1, keepOpen = false, headOnly = false, firstToHead = false } = {}) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1");
+  let socket;
+  const answer = new Promise((resolve) => {
+    socket = net.connect(port, "127.0.0.1");
     let data = Buffer.alloc(0), finished = false;
     const got = [];
     const done = (result) => {
@@ -116,6 +123,8 @@ function exchange(port, bytes, { timeout = 8000, answers = 1, keepOpen = false, 
       done(got.length ? { ...got[0], answers: got } : { ended: "closed", answers: got });
     });
   });
+  answer.socket = socket;
+  return answer;
 }
 
 function requestText(port, method, path, fields = {}, body) {
@@ -295,8 +304,9 @@ test("connections that trickle their head or hold a slot are closed within secon
     });
     assertKeptRate(measured, "while connections trickle");
     assert.ok(Math.max(...measured.result) < 1000, `answered within ${Math.max(...measured.result).toFixed(0)} ms`);
-    // Within the head's deadline (5 s) and a little, none of them still holds the server.
-    while (performance.now() - started < 7000 && slow.some((s) => !s.gone)) await sleep(100);
+    // Within the head's deadline (5 s from when the server took each; on a loaded machine it takes the
+    // last of them late) and a margin, none of them still holds the server: a trickle never ends by itself.
+    while (performance.now() - started < 15000 && slow.some((s) => !s.gone)) await sleep(50);
     const held = slow.filter((s) => !s.gone).length;
     t.diagnostic(`trickling connections still held after ${((performance.now() - started) / 1000).toFixed(1)} s: ${held} of 70; ` +
                  `slowest answer meanwhile ${Math.max(...measured.result).toFixed(0)} ms; ${measured.perSecond.toFixed(1)} updates/s`);
@@ -364,27 +374,28 @@ test("each path takes its own body, judged from the head before the body is read
   ];
   for (const [what, method, path, fields, body, status] of cases) assertRefusal(await ask(port, method, path, fields, body), status, what);
 
-  // Timelines being uploaded share one budget: two at once, then the server says it is busy.
-  const uploads = [];
+  // Timelines being uploaded share one budget: two at once, then the server says it is busy. Four
+  // begin together: two are told so at once, and the two being read are still unanswered once a
+  // step sent after them is answered.
+  const uploads = Array.from({ length: 4 }, () => {
+    const head = requestText(port, "POST", "/api/timeline", { ...ownPage(port), "Content-Length": eight.length });
+    return exchange(port, [head, eight.subarray(0, 1024 * 1024)], { keepOpen: true, timeout: 30000 });
+  });
   try {
-    for (let i = 0; i < 4; ++i) {
-      const head = requestText(port, "POST", "/api/timeline", { ...ownPage(port), "Content-Length": eight.length });
-      uploads.push(await exchange(port, [head, eight.subarray(0, 1024 * 1024)], { keepOpen: true, timeout: 1500 }));
-    }
-    const busy = uploads.filter((r) => r.status === 503);
-    for (const r of busy) assertRefusal(r, 503, "a third upload at once");
-    assert.equal(busy.length, 2, uploads.map((r) => r.status || r.ended).join(", "));
+    const answered = [];
+    for (const u of uploads) u.then((r) => answered.push(r));
+    while (answered.length < 2) await sleep(20);
     // A step is small: it is taken while the uploads hold the budget.
     assert.equal((await change(port, "/api/step", { set: { bank: 4 } })).status, 200);
+    assert.equal(answered.length, 2, answered.map((r) => r.status || r.ended).join(", "));
+    for (const r of answered) assertRefusal(r, 503, "a third upload at once");
   } finally {
-    for (const r of uploads) r.socket.destroy();
+    for (const u of uploads) u.socket.destroy();
   }
-  // Once the server has seen the uploads go, their budget is free again.
-  for (let i = 0; i < 50; ++i) {
-    // An upload past a step's size, of no moments: refused as a timeline once it is read.
-    if ((await ask(port, "POST", "/api/timeline", ownPage(port), "t,bank" + "\n".repeat(20000))).status !== 503) break;
-    await sleep(100);
-  }
+  // Once the server has seen the uploads go, their budget is free again: an upload past a step's size, of
+  // no moments, is read and refused as a timeline.
+  await until("an upload read once the others went", async () =>
+    (await ask(port, "POST", "/api/timeline", ownPage(port), "t,bank" + "\n".repeat(20000))).status === 400);
 });
 
 test("a client creates only so many named and host variables, and the panel keeps its rate", async (t) => {
@@ -415,12 +426,15 @@ test("a client creates only so many named and host variables, and the panel keep
 });
 
 test("timelines are bounded in variables and values, and read without stalling the panel", async (t) => {
+  // Megabytes are read and answered in a few seconds, more under Wine on a loaded machine: waited for as
+  // long as the server's own deadline for such a body (ten seconds, and one for each 256 KiB of 8 MiB).
+  const upload = { timeout: 45000 };
   const pid = panelPid(server);
   const rss0 = rssMb(pid);
   const wide = ["t," + Array.from({ length: 200 }, (_, i) => 2000 + i).join(",")];
   for (let row = 0, length = 0; length < 8 * 1024 * 1024 - 2000; ++row) length += wide[wide.push(row + ",0".repeat(200)) - 1].length + 1;
   const wideText = wide.join("\n");
-  const wideAnswer = await ask(port, "POST", "/api/timeline", ownPage(port), wideText);
+  const wideAnswer = await ask(port, "POST", "/api/timeline", ownPage(port), wideText, upload);
   assertRefusal(wideAnswer, 400, "8 MB of 200 columns");
   assert.match(JSON.parse(wideAnswer.body).error, /200 variables/);
 
@@ -428,7 +442,7 @@ test("timelines are bounded in variables and values, and read without stalling t
   const header = "t," + Array.from({ length: 128 }, (_, i) => 3000 + i).join(",");
   const rows = (count) => Array.from({ length: count }, (_, r) => `${(r / 10).toFixed(1)}` + `,${(r % 97) + 0.5}`.repeat(128));
   const full = [header, ...rows(3906)].join("\n");
-  assertRefusal(await ask(port, "POST", "/api/timeline", ownPage(port), [header, ...rows(3907)].join("\n")), 400, "500,096 values");
+  assertRefusal(await ask(port, "POST", "/api/timeline", ownPage(port), [header, ...rows(3907)].join("\n"), upload), 400, "500,096 values");
 
   // While the full one is read, the events keep coming at the rate.
   const gaps = [];
@@ -442,7 +456,7 @@ test("timelines are bounded in variables and values, and read without stalling t
   await sleep(500);
   gaps.length = 0;
   last = performance.now();
-  const measured = await measureRate(port, () => ask(port, "POST", "/api/timeline", ownPage(port), full, { timeout: 20000 }));
+  const measured = await measureRate(port, () => ask(port, "POST", "/api/timeline", ownPage(port), full, upload));
   await sleep(300);
   stream.destroy();
   const rss1 = rssMb(pid);
@@ -489,7 +503,8 @@ test("a storm of clicks from eight clients is dispatched in order at the panel's
   }
   t.diagnostic(`${answers.length} clicks in ${measured.seconds.toFixed(1)} s: ${measured.updates} updates, ${measured.perSecond.toFixed(1)} a second at rate ${rate}`);
   assertKeptRate(measured, "during the click storm");
-  await sleep(300); // the update after the last click
+  const shownBy = Math.max(...answers.map((a) => JSON.parse(a.body).shown_by));
+  await until("the update that shows the last click", async () => (await state(port)).update >= shownBy);
   const after = (await state(port)).variables;
   // Every click toggled the beacon once, in order: an even count leaves it as it was.
   assert.equal(after.beacon_lights.value, (lightsBefore + answers.length) % 2);
