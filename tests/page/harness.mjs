@@ -2,14 +2,14 @@
 // reaches by itself, and the address a started workbench serves.
 import assert from "node:assert/strict";
 
-// Waits, a bounded number of times, for a condition the page or server reaches by itself.
-export async function eventually(what, check, { tries = 100, every = 100 } = {}) {
-  for (let i = 0; i < tries; ++i) {
+// Waits, up to a ceiling, for a condition the page or server reaches by itself, looking every 50 ms.
+export async function eventually(what, check, { seconds = 10 } = {}) {
+  for (const end = performance.now() + seconds * 1000; performance.now() < end;) {
     const value = await check();
     if (value) return value;
-    await new Promise((r) => setTimeout(r, every));
+    await new Promise((r) => setTimeout(r, 50));
   }
-  assert.fail(`${what}: not within ${(tries * every) / 1000} s`);
+  assert.fail(`${what}: not within ${seconds} s`);
 }
 
 // The address a `kestrin-panel serve` child prints on its serving line, within 20 s.

@@ -206,15 +206,17 @@ async function expectControlsMatchTheState(when) {
 
 test("every control follows the state after the demo starts and after a reset, however late the replies come", async () => {
   // Control replies held back, so the event stream's updates arrive before them: the order that showed stale values.
+  let delivered = 0;
   await page.route("**/api/control", async (route) => {
     const response = await route.fetch();
     await new Promise((r) => setTimeout(r, 700));
     await route.fulfill({ response });
+    ++delivered;
   });
   try {
     await page.locator("#demo").click();
     await eventually("the demo flying", async () => (await state()).flight.source === "demo");
-    await new Promise((r) => setTimeout(r, 1500));
+    await eventually("the demo's reply, after the updates it flew", () => delivered >= 1);
     await page.locator("#run").click(); // pause where it is
     await eventually("paused", async () => (await state()).paused);
     const flown = await expectControlsMatchTheState("in the demo");

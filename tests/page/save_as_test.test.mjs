@@ -82,7 +82,7 @@ test("switch clicks recorded on the page and saved as a test pass kestrin-panel 
   await page.locator("#test-name").fill("switch_clicks");
   await page.locator("#save-test").click();
   await eventually("the test saved", async () => (await page.locator("#banner").innerText()).includes("saved the test switch_clicks"),
-                   { tries: 300 });
+                   { seconds: 30 });
   await page.screenshot({ path: path.join(artifacts, "save_as_test.png") });
 
   const folder = path.join(tests, "switch_clicks");
