@@ -258,9 +258,10 @@ test("at 1280 x 720 the header holds one row, a shift-click brings the inspector
     await small.mouse.click(box.x + (pfd.x + 100) * scale, box.y + (pfd.y + 100) * scale);
     await small.keyboard.up("Shift");
     await eventually("the inspector filled", async () => (await small.locator("#inspect-body .pane.mouse table").count()) === 1);
+    // The inspector's panes are drawn anew as answers come in: one without a box for a moment is not yet in view.
     await eventually("the inspector in view", async () => {
       const [inspector, mouse] = [await small.locator("#inspector").boundingBox(), await small.locator("#inspect-body .pane.mouse").boundingBox()];
-      return inspector.y >= oneRow && mouse.y + mouse.height <= 720;
+      return inspector && mouse && inspector.y >= oneRow && mouse.y + mouse.height <= 720;
     });
     assert.ok((await small.locator("#inspect-summary").innerText()).includes(`${suffix.slice(1)}`), "the file name in its own case");
 
