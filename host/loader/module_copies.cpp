@@ -128,6 +128,8 @@ public:
     // A module still loaded at exit keeps its copy on Windows: the next workbench removes it.
     std::error_code ec;
     fs::remove_all(dir_, ec);
+    // A child workbench ended before it had cleared up (a trial load that said all it had to) left its folder.
+    sweep_folders_of_workbenches_gone(dir_.parent_path());
   }
 
   fs::path next_name(const std::string& file_name) { return dir_ / (std::to_string(++count_) + "-" + file_name); }
