@@ -224,7 +224,8 @@ check_author() {
     shift
     echo "> kestrin-panel.exe $*" >>"$out/ran.txt"
     wine bin/kestrin-panel.exe "$@" >"$out/$what.out" 2>"$out/$what.err" || fail "kestrin-panel.exe $* failed: $(cat "$out/$what.err")"
-    tr -d '\r' <"$out/$what.out" | head -3 >>"$out/ran.txt"
+    # head reads the file itself: a head that had its lines and went would fail the writer (pipefail).
+    head -3 "$out/$what.out" | tr -d '\r' >>"$out/ran.txt"
     if [ -s "$out/$what.err" ]; then fail "kestrin-panel.exe $* reported: $(cat "$out/$what.err")"; fi
   }
   ran version --version
