@@ -466,7 +466,9 @@ test("timelines are bounded in variables and values, and read without stalling t
   assert.equal(measured.result.status, 200, measured.result.body);
   assert.equal(JSON.parse(measured.result.body).flight.source, "replay");
   assertKeptRate(measured, "while a timeline is read");
-  assert.ok(worst < (underWine ? 600 : 300), `the panel waited ${worst.toFixed(0)} ms between events`);
+  // Read on the panel's thread, it would hold the panel for the whole read. Under Wine or a sanitizer, taking over the
+  // half-million values read costs the panel's thread a few frames (about 220 ms under the address sanitizer).
+  assert.ok(worst < (underWine || !measuresMemory ? 600 : 300), `the panel waited ${worst.toFixed(0)} ms between events`);
   if (measuresMemory) assert.ok(rss1 - rss0 < 48, `RSS grew ${(rss1 - rss0).toFixed(1)} MB`);
   assert.equal((await change(port, "/api/control", { flight: "steps" })).status, 200);
 });
