@@ -393,8 +393,9 @@ LintReport lint_module(const std::filesystem::path& path, const std::string& sho
   // a child workbench: a crash or a hang there ends the child, not lint.
   try {
     const ModuleFile file{path, bytes};
-    const std::string tried = TrialLoad(executable_path(), std::span<const ModuleFile>(&file, 1)).wait().at(0);
-    if (tried.find(" crashed (") != std::string::npos || tried.rfind("its trial load", 0) == 0) {
+    TrialLoad trial(executable_path(), std::span<const ModuleFile>(&file, 1));
+    const std::string tried = trial.wait().at(0);
+    if (trial.took_down(0)) {
       f.error("", without_prefix(without_prefix(tried, {"kestrin-panel"}), {path.stem().string(), path.string()}));
       return report;
     }
